@@ -1,0 +1,456 @@
+#include "base/CCConsole.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "base/ccLog.h"
+
+namespace cocos2d {
+
+namespace {
+
+const char kPrompt[] = "> ";
+// Longest command line in bytes, without its line end.
+constexpr size_t kMaxLineLength = 4096;
+// Debug lines waiting for the thread; beyond this the oldest go, so a burst
+// of logging cannot grow the queue without end.
+constexpr size_t kMaxQueuedLines = 1024;
+// Output held for a client whose socket is full; past this, new text is
+// dropped for that client rather than letting one reader that stopped reading
+// stall the thread or eat memory.
+constexpr size_t kMaxPendingOutput = 256 * 1024;
+// Each connection holds a descriptor of the game process; a local tool that
+// opens connections in a loop must not starve the game of them.
+constexpr size_t kMaxClients = 32;
+constexpr int kListenBacklog = 16;
+// How long the listening socket rests when accept() runs out of descriptors;
+// polling it meanwhile would spin, as it stays readable.
+constexpr std::chrono::milliseconds kAcceptPause{100};
+
+std::string errorText(int err) {
+    char buf[128];
+    // The GNU variant (g++ defines _GNU_SOURCE): may return a static string instead of filling buf.
+    return strerror_r(err, buf, sizeof(buf));
+}
+
+std::string trim(const std::string& s) {
+    const char* blanks = " \t";
+    size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos) return std::string();
+    size_t last = s.find_last_not_of(blanks);
+    return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+Console::Console() { addBuiltinCommands(); }
+
+Console::~Console() { stop(); }
+
+void Console::addCommand(const std::string& name, const std::string& help, CommandCallback callback) {
+    _commands[name] = Command{help, std::move(callback)};
+}
+
+void Console::addBuiltinCommands() {
+    addCommand("debugmsg", "whether or not to forward the debug messages on the console. Args: [on | off]",
+               [this](int fd, const std::string& args) {
+                   Client* client = findClient(fd);
+                   if (!client) return;
+                   if (args.empty()) {
+                       sendText(fd, std::string("Debug message is: ") + (client->debugMessages ? "on" : "off") + "\n");
+                   } else if (args == "on" || args == "off") {
+                       client->debugMessages = args == "on";
+                       updateDebugFlag();
+                   } else {
+                       sendText(fd, "Usage: debugmsg [on | off]\n");
+                   }
+               });
+    addCommand("exit", "Close connection to the console", [this](int fd, const std::string&) {
+        if (Client* client = findClient(fd)) client->closing = true;
+    });
+    addCommand("help", "Print this message", [this](int fd, const std::string&) {
+        std::string text;
+        for (const auto& entry : _commands) text += "\t" + entry.first + "\t" + entry.second.help + "\n";
+        sendText(fd, text);
+    });
+}
+
+bool Console::listenOnTCP(int port) {
+    if (_running.load()) {
+        cocos2d::log("Console: already listening on 127.0.0.1:%d", _port.load());
+        return false;
+    }
+    // Reaps a thread that ended on its own after a fatal poll error.
+    stop();
+
+    if (port < 0 || port > 65535) {
+        cocos2d::log("Console: cannot listen on 127.0.0.1:%d: %s", port, errorText(EINVAL).c_str());
+        return false;
+    }
+
+    // Non-blocking, so a client that vanishes between poll() and accept()
+    // cannot hang the thread.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        int err = errno;
+        cocos2d::log("Console: cannot listen on 127.0.0.1:%d: %s", port, errorText(err).c_str());
+        return false;
+    }
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+
+    // Loopback only: the console runs any command it is given, so it must not
+    // be reachable from the network.
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0 || listen(fd, kListenBacklog) < 0) {
+        int err = errno;
+        close(fd);
+        cocos2d::log("Console: cannot listen on 127.0.0.1:%d: %s", port, errorText(err).c_str());
+        return false;
+    }
+    sockaddr_in bound{};
+    socklen_t boundLen = sizeof(bound);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLen) < 0) {
+        int err = errno;
+        close(fd);
+        cocos2d::log("Console: cannot listen on 127.0.0.1:%d: %s", port, errorText(err).c_str());
+        return false;
+    }
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) < 0) {
+        int err = errno;
+        close(fd);
+        cocos2d::log("Console: cannot create the wake pipe: %s", errorText(err).c_str());
+        return false;
+    }
+
+    _listenFd = fd;
+    _wakeReadFd = pipeFds[0];
+    {
+        std::lock_guard<std::mutex> lock(_debugMutex);
+        _wakeWriteFd = pipeFds[1];
+        _wakePending = false;
+        _debugLines.clear();
+    }
+    _port = ntohs(bound.sin_port);
+    _acceptPausedUntil = {};
+    _running.store(true);
+    try {
+        _thread = std::thread(&Console::loop, this);
+    } catch (const std::system_error& e) {
+        _running.store(false);
+        closeDescriptors();
+        cocos2d::log("Console: cannot start the console thread: %s", e.what());
+        return false;
+    }
+    return true;
+}
+
+void Console::stop() {
+    if (_thread.joinable()) {
+        _running.store(false);
+        _anyDebugClient.store(false);
+        {
+            std::lock_guard<std::mutex> lock(_debugMutex);
+            // A full pipe is already readable, so a failed write still wakes the thread.
+            char byte = 0;
+            if (_wakeWriteFd >= 0 && write(_wakeWriteFd, &byte, 1) < 0) {
+            }
+        }
+        _thread.join();
+    }
+    _running.store(false);
+    // The thread is gone: its clients are the owner's to close now.
+    closeAllClients();
+    closeDescriptors();
+}
+
+void Console::closeDescriptors() {
+    {
+        std::lock_guard<std::mutex> lock(_debugMutex);
+        if (_wakeWriteFd >= 0) close(_wakeWriteFd);
+        _wakeWriteFd = -1;
+        _wakePending = false;
+        _debugLines.clear();
+    }
+    if (_wakeReadFd >= 0) close(_wakeReadFd);
+    _wakeReadFd = -1;
+    if (_listenFd >= 0) close(_listenFd);
+    _listenFd = -1;
+    _port = 0;
+}
+
+void Console::log(const char* line) {
+    // The common case, no one watching: one atomic load under the log's lock.
+    if (!_anyDebugClient.load(std::memory_order_acquire) || !line) return;
+    std::string text(line);
+    if (text.empty() || text.back() != '\n') text += '\n';
+
+    std::lock_guard<std::mutex> lock(_debugMutex);
+    if (_wakeWriteFd < 0) return;
+    _debugLines.push_back(std::move(text));
+    while (_debugLines.size() > kMaxQueuedLines) _debugLines.pop_front();
+    // One byte per batch: the thread takes every queued line when it wakes.
+    if (!_wakePending) {
+        char byte = 1;
+        if (write(_wakeWriteFd, &byte, 1) == 1 || errno == EAGAIN) _wakePending = true;
+    }
+}
+
+void Console::loop() {
+    std::vector<pollfd> fds;
+    while (_running.load()) {
+        fds.clear();
+        fds.push_back(pollfd{_wakeReadFd, POLLIN, 0});
+
+        int timeout = -1;  // the pipe wakes us for stop() and for debug lines
+        short listenEvents = POLLIN;
+        auto now = std::chrono::steady_clock::now();
+        if (now < _acceptPausedUntil) {
+            listenEvents = 0;
+            auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(_acceptPausedUntil - now);
+            timeout = static_cast<int>(rest.count()) + 1;
+        }
+        fds.push_back(pollfd{_listenFd, listenEvents, 0});
+
+        const size_t polledClients = _clients.size();
+        for (const Client& client : _clients) {
+            short events = POLLIN;
+            if (!client.output.empty()) events |= POLLOUT;
+            fds.push_back(pollfd{client.fd, events, 0});
+        }
+
+        int ready = poll(fds.data(), fds.size(), timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            _running.store(false);
+            cocos2d::log("Console: poll failed, the console stops: %s", errorText(err).c_str());
+            break;
+        }
+        if (!_running.load()) break;
+
+        // The pipe first: lines logged before a client's command are sent before its reply.
+        if (fds[0].revents & POLLIN) {
+            drainWakePipe();
+            flushDebugLines();
+        }
+
+        for (size_t i = 0; i < polledClients; ++i) {
+            Client& client = _clients[i];
+            short revents = fds[i + 2].revents;
+            if (client.closing || revents == 0) continue;
+            if (revents & POLLNVAL) {
+                client.closing = true;
+                continue;
+            }
+            if (revents & (POLLIN | POLLHUP | POLLERR)) readClient(client);
+        }
+
+        // After the clients, so the indices above still match the poll array.
+        if (fds[1].revents & POLLIN) acceptClients();
+
+        // One send per client and round: a reply and its prompt leave together.
+        // Clients leaving through "exit" still get what was answered before it.
+        for (Client& client : _clients) {
+            if (!client.output.empty()) flushOutput(client);
+        }
+        closeMarkedClients();
+    }
+    closeAllClients();
+}
+
+void Console::drainWakePipe() {
+    char buf[64];
+    while (read(_wakeReadFd, buf, sizeof(buf)) > 0) {
+    }
+}
+
+void Console::acceptClients() {
+    for (;;) {
+        int fd = accept4(_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                _acceptPausedUntil = std::chrono::steady_clock::now() + kAcceptPause;
+            }
+            return;  // EAGAIN: no one else is waiting
+        }
+        if (_clients.size() >= kMaxClients) {
+            close(fd);
+            continue;
+        }
+        // Replies are small and interactive; do not hold them back for an ACK.
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        Client client;
+        client.fd = fd;
+        _clients.push_back(std::move(client));
+        sendText(fd, kPrompt);
+    }
+}
+
+void Console::readClient(Client& client) {
+    // One read per round, so a client that floods the port cannot starve the others.
+    char buf[4096];
+    ssize_t n = recv(client.fd, buf, sizeof(buf), 0);
+    if (n == 0) {
+        client.closing = true;
+        return;
+    }
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) client.closing = true;
+        return;
+    }
+
+    const int fd = client.fd;
+    size_t pos = 0;
+    const size_t size = static_cast<size_t>(n);
+    while (pos < size) {
+        // Commands may add clients; look the client up again instead of holding a reference.
+        Client* c = findClient(fd);
+        if (!c || c->closing) return;
+
+        const char* newline = static_cast<const char*>(memchr(buf + pos, '\n', size - pos));
+        size_t end = newline ? static_cast<size_t>(newline - buf) : size;
+
+        if (c->discarding) {
+            if (newline) {
+                c->discarding = false;
+                sendText(fd, kPrompt);
+            }
+            pos = end + 1;
+            continue;
+        }
+
+        c->input.append(buf + pos, end - pos);
+        pos = end + 1;
+        if (!newline) {
+            // One byte more than the cap may still be the '\r' of a line of full length.
+            if (c->input.size() > kMaxLineLength + 1) {
+                c->input.clear();
+                c->input.shrink_to_fit();
+                c->discarding = true;
+                sendText(fd, "Error: line longer than " + std::to_string(kMaxLineLength) + " bytes, ignored\n");
+            }
+            return;
+        }
+
+        std::string line;
+        line.swap(c->input);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kMaxLineLength) {
+            sendText(fd, "Error: line longer than " + std::to_string(kMaxLineLength) + " bytes, ignored\n");
+            sendText(fd, kPrompt);
+            continue;
+        }
+        runCommand(fd, line);
+    }
+}
+
+void Console::runCommand(int fd, const std::string& line) {
+    std::string text = trim(line);
+    if (text.empty()) {
+        sendText(fd, kPrompt);
+        return;
+    }
+    size_t split = text.find_first_of(" \t");
+    std::string name = text.substr(0, split);
+    std::string args = split == std::string::npos ? std::string() : trim(text.substr(split));
+
+    auto it = _commands.find(name);
+    if (it == _commands.end()) {
+        sendText(fd, "Unknown command " + name + ". Type 'help' for options\n");
+    } else {
+        it->second.callback(fd, args);
+    }
+    Client* client = findClient(fd);
+    if (client && !client->closing) sendText(fd, kPrompt);
+}
+
+// Queues only; the loop sends at the end of the round.
+void Console::sendText(int fd, const std::string& text) {
+    Client* client = findClient(fd);
+    if (!client || client->closing) return;
+    if (client->output.size() + text.size() > kMaxPendingOutput) return;  // the client stopped reading
+    client->output += text;
+}
+
+void Console::flushOutput(Client& client) {
+    size_t sent = 0;
+    while (sent < client.output.size()) {
+        ssize_t n = send(client.fd, client.output.data() + sent, client.output.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // the rest waits for POLLOUT
+        client.closing = true;
+        client.output.clear();
+        return;
+    }
+    client.output.erase(0, sent);
+}
+
+void Console::flushDebugLines() {
+    std::deque<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(_debugMutex);
+        lines.swap(_debugLines);
+        _wakePending = false;
+    }
+    for (const std::string& line : lines) {
+        for (Client& client : _clients) {
+            if (client.debugMessages && !client.closing) sendText(client.fd, line);
+        }
+    }
+}
+
+Console::Client* Console::findClient(int fd) {
+    for (Client& client : _clients) {
+        if (client.fd == fd) return &client;
+    }
+    return nullptr;
+}
+
+void Console::closeMarkedClients() {
+    bool removed = false;
+    for (size_t i = 0; i < _clients.size();) {
+        if (_clients[i].closing) {
+            close(_clients[i].fd);
+            _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
+        } else {
+            ++i;
+        }
+    }
+    if (removed) updateDebugFlag();
+}
+
+void Console::closeAllClients() {
+    for (Client& client : _clients) close(client.fd);
+    _clients.clear();
+    _anyDebugClient.store(false);
+}
+
+void Console::updateDebugFlag() {
+    bool any = std::any_of(_clients.begin(), _clients.end(), [](const Client& c) { return c.debugMessages; });
+    _anyDebugClient.store(any, std::memory_order_release);
+}
+
+}  // namespace cocos2d

@@ -1,0 +1,79 @@
+#pragma once
+#include <atomic>
+
+#include "base/CCRef.h"
+#include "base/ccTypes.h"
+
+namespace cocos2d {
+
+class Scheduler;
+class Console;
+class Scene;
+class GLView;
+class Renderer;
+
+// Drives a frame: scheduler tick, scene visit and render, buffer swap, and the
+// autorelease pool drain. There is one director for the life of the process:
+// `end` only stops the loop, because the shutdown that follows still
+// unschedules through the scheduler, so nothing here is ever freed.
+class Director : public Ref {
+public:
+    static Director* getInstance();
+    // The director if it was made, without making it; safe from any thread.
+    static Director* getInstanceIfCreated();
+
+    Scheduler* getScheduler() const { return _scheduler; }
+    Console* getConsole() const { return _console; }
+    Renderer* getRenderer() const { return _renderer; }
+
+    GLView* getOpenGLView() const { return _openGLView; }
+    void setOpenGLView(GLView* view);
+
+    void runWithScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return _runningScene; }
+
+    // Stops the application loop before its next frame.
+    void end();
+    bool isEnded() const { return _ended; }
+
+    double getAnimationInterval() const { return _animationInterval; }
+    void setAnimationInterval(double interval);
+
+    void setClearColor(const Color4F& color) { _clearColor = color; }
+    const Color4F& getClearColor() const { return _clearColor; }
+
+    Size getWinSize() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+
+    float getDeltaTime() const { return _deltaTime; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+
+    // One frame: tick, draw, swap, drain the autorelease pool.
+    void mainLoop();
+    void drawScene();
+
+    // Stops the debug console's thread; called once when the process ends.
+    void shutdownAtExit();
+
+private:
+    Director();
+    void calculateDeltaTime();
+
+    Scheduler* _scheduler = nullptr;
+    Console* _console = nullptr;
+    Renderer* _renderer = nullptr;
+    GLView* _openGLView = nullptr;
+    Scene* _runningScene = nullptr;
+    bool _ended = false;
+    double _animationInterval = 1.0 / 60.0;
+    Color4F _clearColor{0, 0, 0, 1};
+    float _deltaTime = 0;
+    double _lastUpdate = -1;
+    unsigned int _totalFrames = 0;
+
+    static std::atomic<Director*> s_instance;
+};
+
+}  // namespace cocos2d

@@ -1,0 +1,5 @@
+#include "base/ccGameClock.h"
+
+namespace cocos2d {
+double gameClock = 0.0;
+}

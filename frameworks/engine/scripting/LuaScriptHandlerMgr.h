@@ -1,0 +1,53 @@
+#pragma once
+#include <map>
+#include <utility>
+#include <vector>
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace cocos2d {
+
+// Lua handlers bound to native objects, released together when the object
+// goes or the script world restarts.
+class ScriptHandlerMgr {
+public:
+    enum class HandlerType : int {
+        NODE = 0,
+        MENU_CLICKED,
+        CALLFUNC,
+        SCHEDULE,
+        TOUCHES,
+        KEYPAD,
+        ACCELEROMETER,
+        CONTROL_TOUCH_DOWN,
+        WEBSOCKET_OPEN,
+        EVENT_CUSTIOM = 1000,
+        EVENT_LISTENER = 2000,
+        EVENT_CUSTOM_BEGAN = 10000,
+        EVENT_CUSTOM_ENDED = 11000,
+    };
+
+    static ScriptHandlerMgr* getInstance();
+    // Releases every handler while the Lua state that owns them still exists.
+    static void destroyInstance();
+
+    void addObjectHandler(void* object, int handler, HandlerType type);
+    void removeObjectHandler(void* object, HandlerType type);
+    int getObjectHandler(void* object, HandlerType type) const;
+    void removeObjectAllHandlers(void* object);
+    // A handler under a fresh custom type of its own; returns that type.
+    HandlerType addCustomHandler(void* object, int handler);
+
+private:
+    ScriptHandlerMgr() = default;
+    ~ScriptHandlerMgr();
+    static void releaseHandler(int handler);
+
+    std::map<void*, std::vector<std::pair<HandlerType, int>>> _mapObjectHandlers;
+};
+
+}  // namespace cocos2d
+
+int tolua_script_handler_mgr_open(lua_State* L);

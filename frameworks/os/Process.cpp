@@ -1,0 +1,43 @@
+#include "os/Process.h"
+
+#include <ctime>
+#include <limits.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+struct ExeInfo {
+    std::string path;
+    std::string dir;
+    ExeInfo() {
+        char buf[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+        if (n <= 0) {
+            dir = "./";
+            return;
+        }
+        path.assign(buf, static_cast<size_t>(n));
+        auto slash = path.find_last_of('/');
+        dir = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    }
+};
+const ExeInfo& exeInfo() {
+    static const ExeInfo info;
+    return info;
+}
+}  // namespace
+
+const std::string& executableDir() { return exeInfo().dir; }
+const std::string& executablePath() { return exeInfo().path; }
+
+bool allocConsole() { return true; }
+void freeConsole() {}
+
+double monotonicSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace os

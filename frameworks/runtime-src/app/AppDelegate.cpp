@@ -1,0 +1,95 @@
+#include "app/AppDelegate.h"
+
+#include "app/AdapterToLua.h"
+#include "audio/SimpleAudioEngine.h"
+#include "base/CCConsole.h"
+#include "base/CCDirector.h"
+#include "base/CCScheduler.h"
+#include "base/ccGameClock.h"
+#include "base/ccLog.h"
+#include "bindings/lua_registration.h"
+#include "resource/UtilEx.h"
+#include "scripting/CCLuaEngine.h"
+#include "scripting/LuaScriptHandlerMgr.h"
+
+using namespace cocos2d;
+
+bool restartRequested = false;
+int cleanupRotation = 0;
+Scene* currentGameScene = nullptr;
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() { Shutdown(); }
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    Director* director = Director::getInstance();
+    director->getConsole()->listenOnTCP(kConsolePort);
+    UtilEx::initPath();
+
+    currentGameScene = Scene::create();
+    director->runWithScene(currentGameScene);
+
+    director->getScheduler()->scheduleUpdate(this, 0, false);
+    return initScript();
+}
+
+void AppDelegate::applicationDidEnterBackground() { LuaEngine::getInstance()->executeGlobalFunction("EnterBackground"); }
+
+void AppDelegate::applicationWillEnterForeground() {
+    LuaEngine::getInstance()->executeGlobalFunction("EnterForeground");
+}
+
+bool AppDelegate::initScript() {
+    ScriptEngineManager::getInstance()->removeScriptEngine();
+    LuaEngine* engine = LuaEngine::getInstance();
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    // The hand-written registrations extend the tables the generated ones make.
+    register_all_client(L);
+    register_all_ui_extensions(L);
+    register_all_xui(L);
+    register_all_client_manual(L);
+    register_all_xui_manual(L);
+    engine->installScriptLoader();
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    return engine->executeScriptFile("scripts/main") == 0;
+}
+
+void AppDelegate::update(float dt) {
+    gameClock += static_cast<double>(dt);
+    if (restartRequested) {
+        restart();
+        return;
+    }
+    AdapterToLua::getInstance()->callUpdateHandler(dt);
+    if (gameClock > lastCleanupTime + 1.0) {
+        lastCleanupTime = gameClock;
+        runCleanupStep(cleanupRotation % 3);
+        ++cleanupRotation;
+    }
+}
+
+void AppDelegate::runCleanupStep(int step) {
+    // One cleaner a step, in rotation; each drops the entries that nothing
+    // holds any more and that have aged past its delay. The caches join the
+    // rotation in this order: animations, resources, textures.
+    (void)step;
+}
+
+// The restart order. The flag is cleared first, so a restart requested from
+// the stop handler runs on the next frame.
+void AppDelegate::restart() {
+    restartRequested = false;
+    AdapterToLua::getInstance()->callStopHandler();
+    AdapterToLua::getInstance()->clearHandler();
+    if (currentGameScene) currentGameScene->removeAllChildren();
+    ScriptHandlerMgr::destroyInstance();
+    initScript();
+}
+
+// The shutdown order, run once by the destructor.
+void AppDelegate::Shutdown() {
+    CocosDenshion::SimpleAudioEngine::end();
+    Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+    AdapterToLua::destroyInstance();
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include "2d/CCScene.h"
+#include "platform/CCApplication.h"
+
+// The application: launches the services and the scripts, drives the
+// per-frame work that belongs to no single service, restarts the script world
+// on request and tears everything down at exit.
+class AppDelegate : public cocos2d::Application {
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+
+    // Builds a fresh Lua world and runs "scripts/main".
+    bool initScript();
+    void update(float dt);
+    void Shutdown();
+
+    double getLastCleanupTime() const { return lastCleanupTime; }
+
+    static constexpr int kConsolePort = 49492;
+
+private:
+    void restart();
+    void runCleanupStep(int step);
+
+    double lastCleanupTime = 0.0;
+};
+
+// Set by the scripts' restart request, acted on by the next update.
+extern bool restartRequested;
+// Cleanup steps run so far; a restart does not reset it.
+extern int cleanupRotation;
+// The one scene made at launch; the director's ownership keeps it alive.
+extern cocos2d::Scene* currentGameScene;

@@ -1,0 +1,68 @@
+#pragma once
+// File helpers for the resource updater and the Lua scripts: the writable data
+// folder, search paths, MD5 checks, and file moves that survive interruption.
+// Stateless; every member is static and safe to call from loader threads.
+#include <sys/types.h>
+
+#include <string>
+
+class UtilEx {
+public:
+    UtilEx() = delete;
+
+    // The executable's folder + "files/": downloaded packages live under it.
+    static std::string getDataPath();
+
+    // Points the search paths at the downloaded data first, then the shipped
+    // assets. A missing or empty version.pkg means the downloads were never
+    // completed, so they are thrown away and the version is reset to "0".
+    static bool initPath();
+
+    // ';'-separated list; empty entries are skipped.
+    static bool setSearchPaths(const std::string& list);
+
+    // Where a download of `path` is staged: dataPath + "temp/" + name + ".tmp".
+    static std::string getTempFile(const std::string& path);
+
+    // The folder part of `path`, '/'-separated, without a trailing '/'.
+    // A path with no usable separator ("name", "/abc") comes back whole.
+    static std::string getDirectory(const std::string& path);
+
+    // Creates `path` and every missing folder above it (mode 0755).
+    static bool makeDirectory(const std::string& path);
+
+    // Size in bytes, -1 when the file cannot be opened for reading.
+    static int fileSize(const std::string& path);
+
+    // `size` < 0 skips the size check; an empty `md5` (or one longer than a
+    // digest) skips the digest check; otherwise the file's MD5 must start with it.
+    static bool checkFile(const std::string& path, const std::string& md5, int size);
+
+    static bool copyFile(const std::string& src, const std::string& dst);
+    static std::string readText(const std::string& path);
+    static bool writeText(const std::string& path, const std::string& text);
+
+    // Renames, creating the destination's folders; across file systems the
+    // file or folder tree is copied and the source removed.
+    static bool moveFile(const std::string& src, const std::string& dst);
+
+    // Deletes a file or a whole folder tree. Symbolic links are removed, never
+    // followed. Always true: a path that is already gone is what was wanted.
+    static bool removeFile(const std::string& path);
+
+    static std::string md5Data(const std::string& data);
+    // 32 zeros when the file cannot be read.
+    static std::string md5File(const std::string& path);
+
+    // The first four bytes of the MD5 of the first `n` bytes (all when n <= 0),
+    // as a little-endian int; 0 when the file cannot be read.
+    static int getFileKey(const std::string& path, int n);
+
+    // Resolves relative names through the search paths. A malloc'ed buffer
+    // the caller frees; null with size 0 when there are no bytes.
+    static unsigned char* readFileData(const std::string& path, ssize_t* outSize = nullptr);
+
+    // Writes through a temporary file in the same folder that is renamed into
+    // place, so the target is either the old or the new content, never a mix.
+    static bool writeFileData(const std::string& path, const unsigned char* bytes, ssize_t length);
+};

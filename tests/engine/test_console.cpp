@@ -1,0 +1,361 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/CCConsole.h"
+#include "base/ccLog.h"
+
+using cocos2d::Console;
+
+namespace {
+
+// Upper bound for any single wait on the console; only reached when something is broken.
+constexpr std::chrono::seconds kWait{10};
+
+const std::string kHelpLines[] = {
+    "\tdebugmsg\twhether or not to forward the debug messages on the console. Args: [on | off]\n",
+    "\texit\tClose connection to the console\n",
+    "\thelp\tPrint this message\n",
+};
+
+std::string logPath() { return ::testing::TempDir() + "console_test_" + std::to_string(getpid()) + ".log"; }
+
+class Socket {
+public:
+    explicit Socket(int fd) : _fd(fd) {}
+    ~Socket() {
+        if (_fd >= 0) close(_fd);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return _fd; }
+
+private:
+    int _fd;
+};
+
+int connectTo(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, const std::string& text) {
+    size_t sent = 0;
+    while (sent < text.size()) {
+        ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+enum class ReadResult { Data, Closed, TimedOut, Error };
+
+// Waits (bounded) for the next bytes and appends them to `out`.
+ReadResult readSome(int fd, std::string& out, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return ReadResult::TimedOut;
+        pollfd p{fd, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return ReadResult::Error;
+        if (ready == 0) return ReadResult::TimedOut;
+        char buf[4096];
+        ssize_t n = recv(fd, buf, sizeof(buf), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadResult::Error;
+        if (n == 0) return ReadResult::Closed;
+        out.append(buf, static_cast<size_t>(n));
+        return ReadResult::Data;
+    }
+}
+
+// Everything the console sends up to and including the next prompt that ends
+// what it has sent so far.
+std::string readReply(int fd) {
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    std::string out;
+    while (out.size() < 2 || out.compare(out.size() - 2, 2, "> ") != 0) {
+        if (readSome(fd, out, deadline) != ReadResult::Data) {
+            ADD_FAILURE() << "no prompt; got so far: [" << out << "]";
+            break;
+        }
+    }
+    return out;
+}
+
+std::string command(int fd, const std::string& line) {
+    EXPECT_TRUE(sendAll(fd, line));
+    return readReply(fd);
+}
+
+// True when the console closed the connection (an orderly end of stream).
+bool waitForClose(int fd) {
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    std::string ignored;
+    for (;;) {
+        ReadResult r = readSome(fd, ignored, deadline);
+        if (r == ReadResult::Closed) return true;
+        if (r != ReadResult::Data) return false;
+    }
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { cocos2d::logdetail::setLogFilePathForTesting(logPath().c_str()); }
+    static void TearDownTestSuite() { unlink(logPath().c_str()); }
+
+    void SetUp() override {
+        ASSERT_TRUE(console.listenOnTCP(0));
+        port = console.getListenPort();
+    }
+
+    // A connected client that has already read the greeting prompt.
+    int connectClient() {
+        int fd = connectTo(port);
+        EXPECT_GE(fd, 0) << strerror(errno);
+        if (fd >= 0) {
+            EXPECT_EQ(readReply(fd), "> ");
+        }
+        return fd;
+    }
+
+    Console console;
+    int port = 0;
+};
+
+TEST_F(ConsoleTest, ListensOnLoopbackOnAPickedPort) {
+    EXPECT_TRUE(console.isListening());
+    EXPECT_GT(port, 0);
+    Socket client(connectClient());
+    ASSERT_GE(client.fd(), 0);
+
+    sockaddr_in peer{};
+    socklen_t len = sizeof(peer);
+    ASSERT_EQ(getpeername(client.fd(), reinterpret_cast<sockaddr*>(&peer), &len), 0);
+    EXPECT_EQ(ntohl(peer.sin_addr.s_addr), INADDR_LOOPBACK);
+    EXPECT_EQ(ntohs(peer.sin_port), port);
+}
+
+TEST_F(ConsoleTest, HelpListsTheCommandsSortedThenPrompts) {
+    Socket client(connectClient());
+    ASSERT_GE(client.fd(), 0);
+    std::string reply = command(client.fd(), "help\n");
+    ASSERT_GE(reply.size(), 2u);
+    std::string list = reply.substr(0, reply.size() - 2);
+
+    std::vector<std::string> names;
+    std::istringstream in(list);
+    std::string line;
+    while (std::getline(in, line)) {
+        ASSERT_FALSE(line.empty());
+        ASSERT_EQ(line[0], '\t') << line;
+        size_t tab = line.find('\t', 1);
+        ASSERT_NE(tab, std::string::npos) << line;
+        names.push_back(line.substr(1, tab - 1));
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const std::string& expected : kHelpLines) EXPECT_NE(list.find(expected), std::string::npos) << expected;
+}
+
+TEST_F(ConsoleTest, AcceptsCrLfAndPromptsAgainOnEmptyLines) {
+    Socket client(connectClient());
+    ASSERT_GE(client.fd(), 0);
+    EXPECT_EQ(command(client.fd(), "\n"), "> ");
+    EXPECT_EQ(command(client.fd(), "\r\n"), "> ");
+    EXPECT_EQ(command(client.fd(), "   \t \n"), "> ");
+    EXPECT_NE(command(client.fd(), "help\r\n").find(kHelpLines[2]), std::string::npos);
+    EXPECT_NE(command(client.fd(), "  help  \n").find(kHelpLines[2]), std::string::npos);
+}
+
+TEST_F(ConsoleTest, UnknownCommandIsNamedInTheReply) {
+    Socket client(connectClient());
+    ASSERT_GE(client.fd(), 0);
+    EXPECT_EQ(command(client.fd(), "frobnicate all the things\n"),
+              "Unknown command frobnicate. Type 'help' for options\n> ");
+}
+
+TEST_F(ConsoleTest, SeveralLinesInOneWriteAreAnsweredInOrder) {
+    Socket client(connectClient());
+    ASSERT_GE(client.fd(), 0);
+    ASSERT_TRUE(sendAll(client.fd(), "nope\ndebugmsg\n"));
+    std::string first = readReply(client.fd());
+    std::string all = first;
+    if (all.find("Debug message is") == std::string::npos) all += readReply(client.fd());
+    EXPECT_EQ(all, "Unknown command nope. Type 'help' for options\n> Debug message is: off\n> ");
+}
+
+TEST_F(ConsoleTest, OverlongLineIsRejectedAndTheClientStays) {
+    Socket client(connectClient());
+    ASSERT_GE(client.fd(), 0);
+    std::string reply = command(client.fd(), std::string(5000, 'x') + "\n");
+    EXPECT_NE(reply.find("4096"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("Unknown command"), std::string::npos) << reply;
+
+    // A line at the cap still runs (as an unknown command).
+    reply = command(client.fd(), std::string(4096, 'y') + "\r\n");
+    EXPECT_EQ(reply.rfind("Unknown command yyy", 0), 0u) << reply.substr(0, 64);
+
+    EXPECT_NE(command(client.fd(), "help\n").find(kHelpLines[1]), std::string::npos);
+}
+
+TEST_F(ConsoleTest, ExitClosesOnlyThatConnection) {
+    Socket leaving(connectClient());
+    Socket staying(connectClient());
+    ASSERT_GE(leaving.fd(), 0);
+    ASSERT_GE(staying.fd(), 0);
+
+    ASSERT_TRUE(sendAll(leaving.fd(), "exit\n"));
+    EXPECT_TRUE(waitForClose(leaving.fd()));
+
+    EXPECT_TRUE(console.isListening());
+    EXPECT_EQ(command(staying.fd(), "debugmsg\n"), "Debug message is: off\n> ");
+    Socket another(connectClient());
+    EXPECT_GE(another.fd(), 0);
+}
+
+TEST_F(ConsoleTest, SecondListenOnTheSamePortFails) {
+    Console other;
+    EXPECT_FALSE(other.listenOnTCP(port));
+    EXPECT_FALSE(other.isListening());
+    EXPECT_NE(fileText(logPath()).find("Console: cannot listen on 127.0.0.1:" + std::to_string(port) + ":"),
+              std::string::npos);
+
+    // Nor can a console that already listens start a second time.
+    EXPECT_FALSE(console.listenOnTCP(0));
+    EXPECT_TRUE(console.isListening());
+    EXPECT_EQ(console.getListenPort(), port);
+    Socket client(connectClient());
+    EXPECT_GE(client.fd(), 0);
+}
+
+TEST_F(ConsoleTest, DebugMessagesReachOnlyTheClientsThatAskedForThem) {
+    Socket watcher(connectClient());
+    Socket bystander(connectClient());
+    ASSERT_GE(watcher.fd(), 0);
+    ASSERT_GE(bystander.fd(), 0);
+
+    EXPECT_EQ(command(watcher.fd(), "debugmsg\n"), "Debug message is: off\n> ");
+    EXPECT_EQ(command(watcher.fd(), "debugmsg on\n"), "> ");
+    EXPECT_EQ(command(watcher.fd(), "debugmsg\n"), "Debug message is: on\n> ");
+
+    constexpr int kPerThread = 50;
+    std::set<std::string> expected;
+    for (int t = 0; t < 2; ++t) {
+        for (int i = 0; i < kPerThread; ++i) expected.insert("thread " + std::to_string(t) + " line " + std::to_string(i));
+    }
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < 2; ++t) {
+        loggers.emplace_back([this, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                std::string line = "thread " + std::to_string(t) + " line " + std::to_string(i) + "\n";
+                console.log(line.c_str());
+            }
+        });
+    }
+    for (std::thread& thread : loggers) thread.join();
+
+    std::set<std::string> received;
+    std::string buffer;
+    auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (received.size() < expected.size()) {
+        ASSERT_EQ(readSome(watcher.fd(), buffer, deadline), ReadResult::Data)
+            << "received " << received.size() << " of " << expected.size();
+        size_t newline;
+        while ((newline = buffer.find('\n')) != std::string::npos) {
+            received.insert(buffer.substr(0, newline));
+            buffer.erase(0, newline + 1);
+        }
+    }
+    EXPECT_EQ(received, expected);
+
+    // The bystander got none of it: its next reply is the first thing it reads.
+    EXPECT_EQ(command(bystander.fd(), "debugmsg\n"), "Debug message is: off\n> ");
+
+    // Switched off, the watcher gets no more lines either.
+    EXPECT_EQ(command(watcher.fd(), "debugmsg off\n"), "> ");
+    console.log("after off\n");
+    EXPECT_EQ(command(watcher.fd(), "debugmsg\n"), "Debug message is: off\n> ");
+}
+
+TEST_F(ConsoleTest, AClientThatStopsReadingDoesNotStallTheOthers) {
+    Socket stuck(connectClient());
+    ASSERT_GE(stuck.fd(), 0);
+    EXPECT_EQ(command(stuck.fd(), "debugmsg on\n"), "> ");
+
+    // Far more than the socket buffers of a loopback connection hold.
+    std::string line(8192, 'z');
+    line += '\n';
+    for (int i = 0; i < 4000; ++i) console.log(line.c_str());
+
+    Socket other(connectClient());
+    ASSERT_GE(other.fd(), 0);
+    EXPECT_NE(command(other.fd(), "help\n").find(kHelpLines[0]), std::string::npos);
+}
+
+TEST_F(ConsoleTest, StopWithAConnectedClientJoinsAndCloses) {
+    Socket client(connectClient());
+    ASSERT_GE(client.fd(), 0);
+    EXPECT_EQ(command(client.fd(), "debugmsg on\n"), "> ");
+
+    console.stop();
+    EXPECT_FALSE(console.isListening());
+    EXPECT_TRUE(waitForClose(client.fd()));
+    console.log("nobody listens\n");
+    console.stop();
+    EXPECT_FALSE(console.isListening());
+
+    // The same object can listen again.
+    ASSERT_TRUE(console.listenOnTCP(0));
+    port = console.getListenPort();
+    Socket again(connectClient());
+    EXPECT_GE(again.fd(), 0);
+}
+
+TEST(ConsoleFixedPort, ListensOnTheUsualPortWhenItIsFree) {
+    cocos2d::logdetail::setLogFilePathForTesting(logPath().c_str());
+    constexpr int kUsualPort = 49492;
+    Console console;
+    if (!console.listenOnTCP(kUsualPort)) GTEST_SKIP() << "port " << kUsualPort << " is taken";
+    EXPECT_EQ(console.getListenPort(), kUsualPort);
+
+    Socket client(connectTo(kUsualPort));
+    ASSERT_GE(client.fd(), 0) << strerror(errno);
+    EXPECT_EQ(readReply(client.fd()), "> ");
+    EXPECT_EQ(command(client.fd(), "bogus\n"), "Unknown command bogus. Type 'help' for options\n> ");
+    unlink(logPath().c_str());
+}
+
+}  // namespace

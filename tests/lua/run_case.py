@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Runs one script-level case with the real program and checks the outcome.
+
+The case folder holds scripts/main.lua and its fixtures, and expect.json:
+  status     expected exit status (default 0)
+  log        regular expressions that must all match the log file
+  in_order   regular expressions that must match in this order
+  absent     regular expressions that must not match
+  max_count  {regex: n}: at most n matching lines
+  count      {regex: n}: exactly n matching lines
+  timeout    seconds before the run counts as hung (default 30)
+  files      {path: text}: files written under the data folder before the run
+
+The program runs headless from a temporary installation:
+  <tmp>/bin/dorv (a copy), <tmp>/assets/<case files>, working folder <tmp>.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def main():
+    dorv, case = sys.argv[1], sys.argv[2]
+    with open(os.path.join(case, "expect.json"), encoding="utf-8") as f:
+        expect = json.load(f)
+
+    root = tempfile.mkdtemp(prefix="dorv-case-")
+    try:
+        bindir = os.path.join(root, "bin")
+        os.makedirs(bindir)
+        exe = os.path.join(bindir, "dorv")
+        shutil.copy2(dorv, exe)
+        shutil.copytree(case, os.path.join(root, "assets"),
+                        ignore=shutil.ignore_patterns("expect.json"))
+        for rel, text in expect.get("files", {}).items():
+            path = os.path.join(bindir, "files", rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+
+        env = dict(os.environ, DORV_HEADLESS="1")
+        try:
+            proc = subprocess.run([exe], cwd=root, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  timeout=expect.get("timeout", 30))
+        except subprocess.TimeoutExpired as e:
+            out = (e.stdout or b"").decode("utf-8", "replace")
+            print(out[-4000:])
+            print("FAIL: the program did not end in time")
+            return 1
+        out = proc.stdout.decode("utf-8", "replace")
+        log_path = os.path.join(root, "dorv.log")
+        log = ""
+        if os.path.exists(log_path):
+            with open(log_path, encoding="utf-8", errors="replace") as f:
+                log = f.read()
+
+        failures = []
+        want = expect.get("status", 0)
+        if proc.returncode != want:
+            failures.append(f"exit status {proc.returncode}, expected {want}")
+        for pattern in expect.get("log", []):
+            if not re.search(pattern, log, re.M):
+                failures.append(f"log lacks /{pattern}/")
+        pos = 0
+        for pattern in expect.get("in_order", []):
+            m = re.compile(pattern, re.M).search(log, pos)
+            if not m:
+                failures.append(f"log lacks /{pattern}/ after offset {pos}")
+                break
+            pos = m.end()
+        for pattern in expect.get("absent", []):
+            if re.search(pattern, log, re.M):
+                failures.append(f"log has /{pattern}/")
+        for pattern, n in expect.get("count", {}).items():
+            got = len(re.findall(pattern, log, re.M))
+            if got != n:
+                failures.append(f"/{pattern}/ matched {got} times, expected {n}")
+        for pattern, n in expect.get("max_count", {}).items():
+            got = len(re.findall(pattern, log, re.M))
+            if got > n:
+                failures.append(f"/{pattern}/ matched {got} times, at most {n} expected")
+
+        if failures:
+            print(log[-6000:])
+            for f in failures:
+                print("FAIL:", f)
+            return 1
+        print("ok")
+        return 0
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
