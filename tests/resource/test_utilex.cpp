@@ -553,6 +553,12 @@ TEST_F(UtilExFiles, MoveFileAcrossFileSystems) {
     EXPECT_EQ(fs::read_symlink(at("deep/tree/link")), "sub/a");
     EXPECT_FALSE(fs::exists(other + "tree"));
 
+    // A link travels as a link, even where it would dangle.
+    fs::create_symlink("elsewhere", other + "link");
+    EXPECT_TRUE(UtilEx::moveFile(other + "link", at("link")));
+    EXPECT_EQ(fs::read_symlink(at("link")), "elsewhere");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(other + "link")));
+
     // A folder does not replace a folder that has content, as with rename().
     fs::create_directories(other + "again");
     writeRaw(other + "again/x", "x");

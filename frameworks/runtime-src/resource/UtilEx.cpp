@@ -3,11 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -119,10 +119,8 @@ bool digestFile(const std::string& path, long long limit, Md5::Digest& out) {
 // with O_EXCL, across processes.
 std::string uniqueSuffix() {
     static std::atomic<uint64_t> counter{0};
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    uint64_t x = counter.fetch_add(1) + (static_cast<uint64_t>(getpid()) << 32) +
-                 static_cast<uint64_t>(ts.tv_nsec) * 0x9e3779b97f4a7c15ULL;
+    uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    uint64_t x = counter.fetch_add(1) + (static_cast<uint64_t>(getpid()) << 32) + now * 0x9e3779b97f4a7c15ULL;
     // splitmix64 finaliser, so consecutive counters give unrelated names
     x ^= x >> 30;
     x *= 0xbf58476d1ce4e5b9ULL;
@@ -480,7 +478,7 @@ int UtilEx::getFileKey(const std::string& path, int n) {
 unsigned char* UtilEx::readFileData(const std::string& path, ssize_t* outSize) {
     ssize_t size = 0;
     unsigned char* bytes = FileUtils::getInstance()->getFileData(path, "rb", &size);
-    if (bytes && size < 0) {
+    if (bytes && size <= 0) {
         free(bytes);
         bytes = nullptr;
         size = 0;

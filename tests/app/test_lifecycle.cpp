@@ -1,0 +1,192 @@
+// The application's per-frame update, restart and cleanup rotation, driven
+// frame by frame against a real Lua world.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/AdapterToLua.h"
+#include "app/AppDelegate.h"
+#include "base/CCDirector.h"
+#include "base/CCScheduler.h"
+#include "base/ccGameClock.h"
+#include "base/ccLog.h"
+#include "platform/CCFileUtils.h"
+#include "scripting/CCLuaEngine.h"
+#include "scripting/tolua_fix.h"
+
+using namespace cocos2d;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// The "[LUA] ..." messages of the log, in order.
+std::vector<std::string> luaLines(const std::string& log) {
+    std::vector<std::string> out;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto pos = line.find("\t[LUA] ");
+        if (pos != std::string::npos) out.push_back(line.substr(pos + 7));
+    }
+    return out;
+}
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/dorv-lifecycle-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        mkdir((dir_ + "/scripts").c_str(), 0755);
+        std::ofstream(dir_ + "/scripts/main.lua") << "print('main loaded')\n";
+        logPath_ = dir_ + "/test.log";
+        logdetail::setLogFilePathForTesting(logPath_.c_str());
+        FileUtils::getInstance()->setSearchPaths({dir_});
+        restartRequested = false;
+        app_ = new AppDelegate();
+        ASSERT_TRUE(app_->initScript());
+    }
+
+    void TearDown() override {
+        delete app_;
+        ScriptEngineManager::getInstance()->removeScriptEngine();
+        logdetail::setLogFilePathForTesting("./dorv.log");
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(0, system(cmd.c_str()));
+    }
+
+    // Makes `code` (a Lua function expression) a handler id of the current state.
+    int handler(const std::string& code) {
+        LuaEngine* engine = LuaEngine::getInstance();
+        engine->executeString(("__h = " + code).c_str());
+        lua_State* L = engine->getLuaStack()->getLuaState();
+        lua_getglobal(L, "__h");
+        int id = toluafix_ref_function(L, -1, 0);
+        lua_pop(L, 1);
+        return id;
+    }
+
+    void installHandlers() {
+        AdapterToLua::getInstance()->setUpdateHandler(handler("function(dt) print('update ' .. dt) end"));
+        AdapterToLua::getInstance()->setStopHandler(handler("function() print('stop') end"));
+    }
+
+    std::vector<std::string> lines() { return luaLines(readFile(logPath_)); }
+
+    std::string dir_;
+    std::string logPath_;
+    AppDelegate* app_ = nullptr;
+};
+
+TEST_F(Lifecycle, UpdateAdvancesTheClockAndCallsTheHandlerWithTheDelta) {
+    installHandlers();
+    double before = gameClock;
+    app_->update(0.25f);
+    app_->update(0.5f);
+    EXPECT_DOUBLE_EQ(gameClock, before + 0.75);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"main loaded", "update 0.25", "update 0.5"}));
+}
+
+TEST_F(Lifecycle, RestartRunsOnTheNextFrameInOrderAndSkipsTheUpdateHandler) {
+    installHandlers();
+    LuaEngine::getInstance()->executeString("survivor = 1");
+
+    AdapterToLua::restart();
+    AdapterToLua::restart();  // a second request in the same frame is the same restart
+    double before = gameClock;
+    int rotation = cleanupRotation;
+    app_->update(0.5f);
+
+    EXPECT_DOUBLE_EQ(gameClock, before + 0.5);  // the clock still advances
+    EXPECT_EQ(cleanupRotation, rotation);
+    EXPECT_FALSE(restartRequested);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"main loaded", "stop", "main loaded"}));
+    // A fresh world: old globals gone, handlers cleared.
+    EXPECT_EQ(AdapterToLua::getInstance()->getUpdateHandler(), 0);
+    EXPECT_EQ(AdapterToLua::getInstance()->getStopHandler(), 0);
+    EXPECT_EQ(LuaEngine::getInstance()->executeString("return survivor == nil"), 1);
+
+    app_->update(0.5f);  // no second restart
+    EXPECT_EQ(lines().size(), 3u);
+}
+
+TEST_F(Lifecycle, RestartRequestedByTheStopHandlerRunsOnTheFollowingFrame) {
+    // A request made while the restart runs belongs to the next frame,
+    // because the flag is cleared before the stop handler is called.
+    AdapterToLua::getInstance()->setStopHandler(handler("function() print('stop') end"));
+    AdapterToLua::restart();
+    app_->update(0.1f);
+    EXPECT_FALSE(restartRequested);
+    AdapterToLua::restart();  // what a stop handler's request does
+    AdapterToLua::getInstance()->setStopHandler(handler("function() print('stop again') end"));
+    app_->update(0.1f);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"main loaded", "stop", "main loaded", "stop again", "main loaded"}));
+}
+
+TEST_F(Lifecycle, DataCacheSurvivesRestart) {
+    AdapterToLua::getInstance()->setDataCache("account", "alice");
+    AdapterToLua::restart();
+    app_->update(0.1f);
+    EXPECT_EQ(AdapterToLua::getInstance()->getDataCache("account"), "alice");
+    EXPECT_EQ(AdapterToLua::getInstance()->getDataCache("unknown"), "");
+}
+
+TEST_F(Lifecycle, SceneChildrenAreRemovedOnRestart) {
+    Scene* scene = Scene::create();
+    scene->retain();
+    currentGameScene = scene;
+    Node* child = Node::create();
+    child->retain();
+    scene->addChild(child);
+    AdapterToLua::restart();
+    app_->update(0.1f);
+    EXPECT_EQ(scene->getChildrenCount(), 0);
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_EQ(child->getReferenceCount(), 2u);  // ours, and the pending autorelease
+    child->release();
+    currentGameScene = nullptr;
+    scene->release();
+}
+
+TEST_F(Lifecycle, CleanupRotationStartsStrictlyAfterOneSecond) {
+    // Quarter seconds add up exactly, so the clock can sit on the boundary.
+    double start = gameClock;
+    gameClock = 0.0;
+    AppDelegate* app = app_;
+    int rotation = cleanupRotation;
+    for (int i = 0; i < 4; ++i) app->update(0.25f);
+    EXPECT_DOUBLE_EQ(gameClock, 1.0);
+    EXPECT_EQ(cleanupRotation, rotation) << "a clock equal to the last cleanup plus 1.0 runs no step";
+    app->update(0.25f);
+    EXPECT_EQ(cleanupRotation, rotation + 1);
+    EXPECT_DOUBLE_EQ(app->getLastCleanupTime(), 1.25);
+    // The next step is measured from the frame the last one ran on.
+    for (int i = 0; i < 4; ++i) app->update(0.25f);
+    EXPECT_EQ(cleanupRotation, rotation + 1);
+    app->update(0.25f);
+    EXPECT_EQ(cleanupRotation, rotation + 2);
+    gameClock = start;
+}
+
+TEST_F(Lifecycle, ShutdownUnschedulesTheUpdateAndDropsTheAdapter) {
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    scheduler->scheduleUpdate(app_, 0, false);
+    ASSERT_TRUE(scheduler->isScheduledUpdate(app_));
+    AdapterToLua::getInstance()->setDataCache("k", "v");
+    app_->Shutdown();
+    EXPECT_FALSE(scheduler->isScheduledUpdate(app_));
+    EXPECT_EQ(AdapterToLua::getInstance()->getDataCache("k"), "");
+}
+
+}  // namespace
