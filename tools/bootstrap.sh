@@ -10,8 +10,9 @@ packages=(
   libglfw3-dev libglew-dev libgl-dev
   libpng-dev libjpeg-dev libwebp-dev libtiff-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libxxhash-dev
+  libxxhash-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  lldb
   xvfb xauth libgl1-mesa-dri python3
 )
 

@@ -81,20 +81,21 @@ Node* Node::getChildByName(const std::string& name) const {
     return nullptr;
 }
 
-void Node::detachChild(Node* child, ssize_t index, bool cleanup) {
+void Node::detachChild(Node* child, bool cleanup) {
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
     if (cleanup) child->cleanup();
     child->_parent = nullptr;
-    _children.erase(index);
+    // Found again by identity: the exit callbacks may have removed siblings,
+    // which moves the child within the list.
+    _children.eraseObject(child);
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
     if (!child) return;
-    ssize_t index = _children.getIndex(child);
-    if (index >= 0) detachChild(child, index, cleanup);
+    if (_children.contains(child)) detachChild(child, cleanup);
 }
 
 void Node::removeChildByTag(int tag, bool cleanup) {

@@ -110,7 +110,7 @@ public:
 
 protected:
     void insertChild(Node* child, int z);
-    void detachChild(Node* child, ssize_t index, bool cleanup);
+    void detachChild(Node* child, bool cleanup);
 
     Vec2 _position;
     Vec2 _anchorPoint;

@@ -1,6 +1,14 @@
 #include "app/AdapterToLua.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "app/AppDelegate.h"
+#include "app/NativeBridge.h"
+#include "base/CCDirector.h"
+#include "base/CCScheduler.h"
+#include "os/CrashDump.h"
 #include "scripting/CCLuaEngine.h"
 
 using namespace cocos2d;
@@ -20,7 +28,12 @@ void AdapterToLua::destroyInstance() {
     s_instance = nullptr;
 }
 
-AdapterToLua::~AdapterToLua() { clearHandler(); }
+AdapterToLua::~AdapterToLua() {
+    releaseHandler(_updateHandler);
+    releaseHandler(_stopHandler);
+    if (Director* director = Director::getInstanceIfCreated())
+        director->getScheduler()->unschedule("endGame", this);
+}
 
 void AdapterToLua::releaseHandler(int handler) {
     if (handler == 0) return;
@@ -29,12 +42,12 @@ void AdapterToLua::releaseHandler(int handler) {
 }
 
 void AdapterToLua::setUpdateHandler(int handler) {
-    if (_updateHandler != 0) releaseHandler(_updateHandler);
+    releaseHandler(_updateHandler);
     _updateHandler = handler;
 }
 
 void AdapterToLua::setStopHandler(int handler) {
-    if (_stopHandler != 0) releaseHandler(_stopHandler);
+    releaseHandler(_stopHandler);
     _stopHandler = handler;
 }
 
@@ -58,13 +71,63 @@ void AdapterToLua::clearHandler() {
     releaseHandler(_stopHandler);
     _updateHandler = 0;
     _stopHandler = 0;
+    setJsonCallback(JsonCallback());
 }
-
-void AdapterToLua::restart() { restartRequested = true; }
-
-void AdapterToLua::setDataCache(const std::string& key, const std::string& value) { _dataCache[key] = value; }
 
 const std::string& AdapterToLua::getDataCache(const std::string& key) const {
     auto it = _dataCache.find(key);
     return it == _dataCache.end() ? kEmpty : it->second;
+}
+
+void AdapterToLua::setDataCache(const std::string& key, const std::string& value) { _dataCache[key] = value; }
+
+void AdapterToLua::restart() { restartRequested = true; }
+
+void AdapterToLua::endGame(bool now) {
+    if (now) {
+        // No teardown: worker threads may still run, so static destructors
+        // must not. Every log line is already flushed.
+        fflush(stdout);
+        fflush(stderr);
+        _exit(0);
+    }
+    AdapterToLua* self = getInstance();
+    Director::getInstance()->getScheduler()->schedule(
+        [self](float) {
+            self->callStopHandler();
+            Director::getInstance()->end();
+        },
+        self, 0.0f, 0, 0.0f, false, "endGame");
+}
+
+Scene* AdapterToLua::GetGameScene() { return currentGameScene; }
+
+std::string AdapterToLua::jsonCall(const std::string& name, const std::string& param, const std::string& extra) {
+    return callNative(name, param, extra);
+}
+
+void AdapterToLua::setJsonCallback(const JsonCallback& callback) { setNativeCallback(callback); }
+
+int AdapterToLua::getRefCount() { return Ref::getReferenceTotal(); }
+
+void AdapterToLua::testDump() {
+    os::crashForTest();
+    _exit(1);  // not reached: the crash ends the process
+}
+
+long long AdapterToLua::_lshift(long long v, int n) {
+    unsigned count = static_cast<unsigned>(n) & 0xFFu;
+    if (count >= 64) return 0;
+    return static_cast<long long>(static_cast<unsigned long long>(v) << count);
+}
+
+long long AdapterToLua::_rshift(long long v, int n) {
+    unsigned count = static_cast<unsigned>(n) & 0xFFu;
+    if (count >= 64) return v < 0 ? -1 : 0;
+    // Arithmetic shift, spelled out so it does not rest on the compiler's choice.
+    return v < 0 ? ~(~v >> count) : v >> count;
+}
+
+long long AdapterToLua::_merge64(unsigned int lo, unsigned int hi) {
+    return static_cast<long long>((static_cast<unsigned long long>(hi) << 32) | lo);
 }

@@ -1,13 +1,22 @@
 #pragma once
+#include <functional>
+#include <map>
 #include <string>
-#include <unordered_map>
 
-// The scripts' process-level toolbox: their update and stop handlers, the
-// restart request, and a text cache that survives restarts.
+namespace cocos2d {
+class Scene;
+}
+
+// The scripts' process-level toolbox: their update and stop handlers, restart
+// and end of the game, a text cache that survives restarts, 64-bit bit
+// operations, the native-call bridge and a few diagnostics.
 class AdapterToLua {
 public:
+    using JsonCallback = std::function<void(const std::string&, const std::string&, const std::string&)>;
+
     static AdapterToLua* getInstance();
     static void destroyInstance();
+    virtual ~AdapterToLua();
 
     // Lua handler ids; setting one releases the previous.
     void setUpdateHandler(int handler);
@@ -16,20 +25,35 @@ public:
     int getStopHandler() const { return _stopHandler; }
     void callUpdateHandler(float dt);
     void callStopHandler();
-    // Releases both handlers; the data cache stays.
+    // Releases both handlers and drops the JSON callback; the data cache stays.
     void clearHandler();
 
-    static void restart();
-
-    void setDataCache(const std::string& key, const std::string& value);
     const std::string& getDataCache(const std::string& key) const;
+    void setDataCache(const std::string& key, const std::string& value);
+
+    static void restart();
+    // true: exit now with status 0, without teardown. false: stop handler and
+    // director end on the next scheduler tick, then the normal shutdown.
+    static void endGame(bool now = true);
+    static cocos2d::Scene* GetGameScene();
+    static std::string jsonCall(const std::string& name, const std::string& param, const std::string& extra);
+    static void setJsonCallback(const JsonCallback& callback);
+    static int getRefCount();
+    [[noreturn]] static void testDump();
+
+    static long long _and(long long a, long long b) { return a & b; }
+    static long long _or(long long a, long long b) { return a | b; }
+    static long long _xor(long long a, long long b) { return a ^ b; }
+    static long long _not(long long a) { return ~a; }
+    static long long _lshift(long long v, int n);
+    static long long _rshift(long long v, int n);
+    static long long _merge64(unsigned int lo, unsigned int hi);
 
 private:
     AdapterToLua() = default;
-    ~AdapterToLua();
     static void releaseHandler(int handler);
 
     int _updateHandler = 0;
     int _stopHandler = 0;
-    std::unordered_map<std::string, std::string> _dataCache;
+    std::map<std::string, std::string> _dataCache;
 };

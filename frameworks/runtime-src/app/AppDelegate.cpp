@@ -8,21 +8,19 @@
 #include "base/ccGameClock.h"
 #include "base/ccLog.h"
 #include "bindings/lua_registration.h"
+#include "os/CrashDump.h"
 #include "resource/UtilEx.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaScriptHandlerMgr.h"
 
 using namespace cocos2d;
 
-bool restartRequested = false;
-int cleanupRotation = 0;
-Scene* currentGameScene = nullptr;
-
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() { Shutdown(); }
 
 bool AppDelegate::applicationDidFinishLaunching() {
+    os::installCrashHandler();
     Director* director = Director::getInstance();
     director->getConsole()->listenOnTCP(kConsolePort);
     UtilEx::initPath();
@@ -92,4 +90,5 @@ void AppDelegate::Shutdown() {
     CocosDenshion::SimpleAudioEngine::end();
     Director::getInstance()->getScheduler()->unscheduleUpdate(this);
     AdapterToLua::destroyInstance();
+    os::uninstallCrashHandler();
 }

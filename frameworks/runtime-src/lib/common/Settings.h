@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Keys and endpoints that deployments change without a rebuild. They live in
+// "settings.json" beside the executable, read once; a missing file or key
+// means the built-in default. Values are never logged: some are keys.
+class Settings {
+public:
+    static const Settings& get();
+
+    std::string getString(const char* key, const std::string& def) const;
+    int64_t getInt(const char* key, int64_t def) const;
+    bool getBool(const char* key, bool def) const;
+
+    // Replaces the loaded settings with the contents of `path` (tests only).
+    static void loadForTesting(const std::string& path);
+
+private:
+    Settings() = default;
+    void load(const std::string& path);
+
+    struct Impl;
+    Impl* _impl = nullptr;
+};

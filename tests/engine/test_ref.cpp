@@ -1,0 +1,265 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/CCAutoreleasePool.h"
+#include "base/CCRef.h"
+#include "base/CCVector.h"
+#include "base/ccLog.h"
+
+using cocos2d::PoolManager;
+using cocos2d::Ref;
+using cocos2d::Vector;
+
+namespace {
+
+// This test's name, usable as part of a file name (parameterised names hold '/').
+std::string testFileName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& ch : name)
+        if (ch == '/') ch = '_';
+    return name;
+}
+
+// Counts its own destruction, so a test can tell a release from a delete.
+class Probe : public Ref {
+public:
+    explicit Probe(int* deaths = nullptr) : _deaths(deaths) {}
+    ~Probe() override {
+        if (_deaths) ++*_deaths;
+    }
+
+private:
+    int* _deaths;
+};
+
+// Sends the log to a file of this test's own for as long as it lives.
+class LogCapture {
+public:
+    LogCapture()
+        : _path(::testing::TempDir() + "ref_test_" + std::to_string(getpid()) + "_" +
+                testFileName() + ".log") {
+        unlink(_path.c_str());
+        cocos2d::logdetail::setLogFilePathForTesting(_path.c_str());
+    }
+    ~LogCapture() {
+        cocos2d::logdetail::setLogFilePathForTesting("./dorv.log");
+        unlink(_path.c_str());
+    }
+    std::string text() const {
+        std::ifstream in(_path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string _path;
+};
+
+TEST(Ref, AFreshObjectAndItsRetainCountTowardTheTotalUntilTheLastRelease) {
+    int deaths = 0;
+    const int32_t before = Ref::getReferenceTotal();
+    Probe* p = new Probe(&deaths);
+    EXPECT_EQ(Ref::getReferenceTotal(), before + 1);
+    p->retain();
+    EXPECT_EQ(p->getReferenceCount(), 2u);
+    EXPECT_EQ(Ref::getReferenceTotal(), before + 2);
+
+    p->release();
+    EXPECT_EQ(Ref::getReferenceTotal(), before + 1);
+    EXPECT_EQ(deaths, 0);
+    p->release();
+    EXPECT_EQ(Ref::getReferenceTotal(), before);
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(Ref, DeletingAnObjectDirectlyTakesAllItsCountsOffTheTotal) {
+    int deaths = 0;
+    const int32_t before = Ref::getReferenceTotal();
+    Probe* p = new Probe(&deaths);
+    p->retain();
+    p->retain();
+    EXPECT_EQ(Ref::getReferenceTotal(), before + 3);
+    delete p;
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(Ref::getReferenceTotal(), before);
+}
+
+TEST(Ref, DrainingThePoolReleasesAnAutoreleasedObjectOnce) {
+    auto* pool = PoolManager::getInstance()->getCurrentPool();
+    pool->clear();  // whatever earlier tests left, so only ours is counted below
+    int deaths = 0;
+    Probe* kept = new Probe(&deaths);
+    kept->retain();
+    kept->autorelease();
+    Probe* dropped = new Probe(&deaths);
+    dropped->autorelease();
+    EXPECT_TRUE(pool->contains(kept));
+    EXPECT_TRUE(PoolManager::getInstance()->isObjectInPools(dropped));
+
+    const int32_t before = Ref::getReferenceTotal();
+    pool->clear();
+    EXPECT_EQ(Ref::getReferenceTotal(), before - 2);
+    EXPECT_EQ(deaths, 1);  // only the object nobody retained
+    EXPECT_EQ(kept->getReferenceCount(), 1u);
+    EXPECT_FALSE(pool->contains(kept));
+
+    pool->clear();  // a second drain does not release it again
+    EXPECT_EQ(kept->getReferenceCount(), 1u);
+    kept->release();
+    EXPECT_EQ(deaths, 2);
+}
+
+TEST(Ref, ObjectIdsStrictlyIncreaseAndAreUniqueAcrossThreads) {
+    std::vector<Probe*> made;
+    for (int i = 0; i < 5; ++i) made.push_back(new Probe());
+    for (size_t i = 1; i < made.size(); ++i) EXPECT_GT(made[i]->_ID, made[i - 1]->_ID);
+    for (Probe* p : made) p->release();
+
+    // Loader threads make and free objects too: no id twice, and the total
+    // comes back to where it was.
+    const int32_t before = Ref::getReferenceTotal();
+    constexpr int kThreads = 4, kObjects = 1000;
+    std::vector<std::vector<unsigned int>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&ids, t] {
+            for (int i = 0; i < kObjects; ++i) {
+                Probe* p = new Probe();
+                p->retain();
+                ids[static_cast<size_t>(t)].push_back(p->_ID);
+                p->release();
+                p->release();
+            }
+        });
+    for (auto& th : threads) th.join();
+    std::set<unsigned int> unique;
+    for (auto& list : ids) {
+        for (size_t i = 1; i < list.size(); ++i) EXPECT_GT(list[i], list[i - 1]);
+        unique.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(unique.size(), static_cast<size_t>(kThreads * kObjects));
+    EXPECT_EQ(Ref::getReferenceTotal(), before);
+}
+
+TEST(RefVector, HoldsOneReferenceOnEachElement) {
+    int deaths = 0;
+    Probe* a = new Probe(&deaths);
+    Probe* b = new Probe(&deaths);
+    Probe* c = new Probe(&deaths);
+    {
+        Vector<Probe*> v;
+        v.pushBack(a);
+        v.pushBack(b);
+        v.pushBack(c);
+        EXPECT_EQ(a->getReferenceCount(), 2u);
+        EXPECT_EQ(v.size(), 3u);
+
+        v.erase(1);
+        EXPECT_EQ(b->getReferenceCount(), 1u);
+        EXPECT_EQ(v.at(1), c);
+
+        v.eraseObject(c);
+        EXPECT_EQ(c->getReferenceCount(), 1u);
+        v.eraseObject(c);  // not held any more: no second release
+        EXPECT_EQ(c->getReferenceCount(), 1u);
+
+        {
+            Vector<Probe*> copy(v);
+            EXPECT_EQ(a->getReferenceCount(), 3u);
+        }
+        EXPECT_EQ(a->getReferenceCount(), 2u);
+
+        v.clear();
+        EXPECT_TRUE(v.empty());
+        EXPECT_EQ(a->getReferenceCount(), 1u);
+
+        v.pushBack(b);
+        v.pushBack(c);
+        Vector<Probe*> other;
+        other.pushBack(a);
+        v = std::move(other);  // what v held is released, a is now held by v alone
+        EXPECT_EQ(b->getReferenceCount(), 1u);
+        EXPECT_EQ(c->getReferenceCount(), 1u);
+        EXPECT_EQ(a->getReferenceCount(), 2u);
+    }
+    // Destruction released a.
+    EXPECT_EQ(a->getReferenceCount(), 1u);
+    EXPECT_EQ(deaths, 0);
+    a->release();
+    b->release();
+    c->release();
+    EXPECT_EQ(deaths, 3);
+}
+
+TEST(RefVector, TheLastReferenceHeldByAVectorDeletesOnErase) {
+    int deaths = 0;
+    Vector<Probe*> v;
+    Probe* p = new Probe(&deaths);
+    v.pushBack(p);
+    p->release();  // the vector owns it now
+    EXPECT_EQ(deaths, 0);
+    v.erase(0);
+    EXPECT_EQ(deaths, 1);
+}
+
+struct OutOfRange {
+    const char* name;
+    ssize_t index;
+};
+
+void PrintTo(const OutOfRange& c, std::ostream* os) { *os << c.name; }
+
+class RefVectorOutOfRange : public ::testing::TestWithParam<OutOfRange> {};
+
+TEST_P(RefVectorOutOfRange, AtGivesNullAndEraseDoesNothingButBothLog) {
+    LogCapture capture;
+    Probe* a = new Probe();
+    Probe* b = new Probe();
+    Vector<Probe*> v;
+    v.pushBack(a);
+    v.pushBack(b);
+    const ssize_t index = GetParam().index;
+
+    EXPECT_EQ(v.at(index), nullptr);
+    v.erase(index);
+    EXPECT_EQ(v.size(), 2u);
+    EXPECT_EQ(v.at(0), a);
+    EXPECT_EQ(v.at(1), b);
+    EXPECT_EQ(a->getReferenceCount(), 2u);
+    EXPECT_EQ(b->getReferenceCount(), 2u);
+
+    const std::string text = capture.text();
+    const std::string idx = std::to_string(index);
+    EXPECT_NE(text.find("\tVector::at index " + idx + " out of range (size 2)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tVector::erase index " + idx + " out of range (size 2)\n"), std::string::npos) << text;
+    v.clear();
+    a->release();
+    b->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ref, RefVectorOutOfRange,
+                         ::testing::Values(OutOfRange{"OnePastTheEnd", 2}, OutOfRange{"FarPastTheEnd", 1000},
+                                           OutOfRange{"Negative", -1}),
+                         [](const ::testing::TestParamInfo<OutOfRange>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(RefVector, AnEmptyVectorAnswersNullAndLogs) {
+    LogCapture capture;
+    Vector<Probe*> v;
+    EXPECT_EQ(v.at(0), nullptr);
+    EXPECT_EQ(v.front(), nullptr);
+    EXPECT_EQ(v.back(), nullptr);
+    v.erase(0);
+    EXPECT_NE(capture.text().find("\tVector::erase index 0 out of range (size 0)\n"), std::string::npos);
+}
+
+}  // namespace

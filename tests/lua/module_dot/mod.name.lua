@@ -1,0 +1,1 @@
+print("reading mod.name.lua") return "dotted"

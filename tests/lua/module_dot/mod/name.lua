@@ -1,0 +1,1 @@
+print("DECOY mod/name.lua") return "decoy"

@@ -1,0 +1,1 @@
+print("DECOY x.lua") return "single"

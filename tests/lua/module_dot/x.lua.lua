@@ -1,0 +1,1 @@
+print("reading x.lua.lua") return "double"

@@ -1,0 +1,8 @@
+local director = cc.Director:getInstance()
+director:setOpenGLView(cc.GLView:createWithRect("t", { x = 0, y = 0, width = 100, height = 100 }))
+
+local ok, err = pcall(require, "no/such")
+print("ok=" .. tostring(ok))
+print(err)
+
+director:getScheduler():scheduleScriptFunc(function() director:endToLua() end, 0, false)

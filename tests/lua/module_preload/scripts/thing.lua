@@ -1,0 +1,1 @@
+print("FROM FILE") return "from file"
