@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <ucontext.h>
@@ -28,9 +29,10 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "minidumps are little-e
 // - install allocates the alternate stack and the buffer for /proc/self/maps
 //   (mmap), and computes everything that needs libc's non-reentrant parts:
 //   the name prefix, uname, the CPU description and the local-time table;
-// - the handler uses only static storage and open/read/write/close/fchmod/
-//   fstat/sigaction/raise/clock_gettime/nanosleep/gettid/getpid, plus memcpy
-//   and memset on memory it owns or has just seen mapped readable;
+// - the handler uses only static storage and open/read/write (as a raw system
+//   call)/close/fchmod/fstat/sigaction/raise/clock_gettime/nanosleep/gettid/
+//   getpid, plus memcpy and memset on memory it owns or has just seen mapped
+//   readable;
 // - the process's own memory (the stack, ELF notes) goes to the file through
 //   write(), so an unreadable page gives EFAULT instead of a second fault;
 // - threads that crash at the same time take turns through an atomic flag.
@@ -307,7 +309,10 @@ struct Writer {
         while (consumed < n) {
             size_t done = n - consumed;
             if (fd >= 0 && !failed) {
-                ssize_t w = ::write(fd, p + consumed, n - consumed);
+                // The system call itself, not write(): a sanitizer's write()
+                // checks the source, and a dump copies the stack's redzones on
+                // purpose.
+                const ssize_t w = syscall(SYS_write, fd, p + consumed, n - consumed);
                 if (w < 0) {
                     if (errno == EINTR) continue;
                     if (errno == EFAULT) break;
@@ -549,7 +554,7 @@ void scanMaps(Crash& c) {
         if (parseMapLine(p, eol, m)) {
             const uint64_t sp = c.context.rsp;
             if (m.perms[0] == 'r' && sp >= m.start && sp < m.end) {
-                const uint64_t low = sp - kRedZone >= m.start ? sp - kRedZone : m.start;
+                const uint64_t low = sp - m.start >= kRedZone ? sp - kRedZone : m.start;
                 const uint64_t high = m.end - sp > kStackAbove ? sp + kStackAbove : m.end;
                 c.stackStart = low;
                 c.stackSize = static_cast<size_t>(high - low);
@@ -642,8 +647,8 @@ MdLocation location(const Span& s) {
     return l;
 }
 
-// Writes the whole dump. Spans recorded as pieces are written; references to
-// pieces further on use the spans of the previous (measuring) pass.
+// Writes the whole dump. Each span is recorded as its bytes go out; references
+// to data further on use the spans of the previous (measuring) pass.
 void emit(Writer& w, const Crash& c, Layout& L) {
     MdHeader header{};
     header.signature = kSignature;
@@ -840,7 +845,8 @@ int openDumpFile(size_t digit) {
     }
     g_fileName[digit] = '9';
     // O_NONBLOCK keeps a FIFO planted under that name from blocking the open.
-    int fd = ::open(g_fileName, O_CREAT | O_TRUNC | O_NOFOLLOW | O_WRONLY | O_CLOEXEC | O_NONBLOCK, 0600);
+    int fd = ::open(g_fileName, O_CREAT | O_TRUNC | O_NOFOLLOW | O_WRONLY | O_CLOEXEC | O_NONBLOCK,
+                    0600);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -975,11 +981,12 @@ void readSystemInfo() {
         s.majorVersion = parts[0];
         s.minorVersion = parts[1];
         s.buildNumber = parts[2];
-        const char* pieces[] = {u.sysname, u.release, u.version, u.machine};
+        const char* fields[] = {u.sysname, u.release, u.version, u.machine};
         size_t len = 0;
-        for (const char* piece : pieces) {
+        for (const char* field : fields) {
             if (len > 0 && len + 1 < sizeof(g_csdVersion)) g_csdVersion[len++] = ' ';
-            for (const char* q = piece; *q && len + 1 < sizeof(g_csdVersion); ++q) g_csdVersion[len++] = *q;
+            for (const char* q = field; *q && len + 1 < sizeof(g_csdVersion); ++q)
+                g_csdVersion[len++] = *q;
         }
         g_csdVersion[len] = '\0';
     }
@@ -1008,7 +1015,8 @@ bool allocateResources() {
     if (stack == MAP_FAILED) return false;
     // A guard page below, so an overflow of the handler's stack faults at once.
     mprotect(stack, page, PROT_NONE);
-    void* maps = mmap(nullptr, kMapsCapacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* maps =
+        mmap(nullptr, kMapsCapacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (maps == MAP_FAILED) {
         munmap(stack, page + kAltStackSize);
         return false;

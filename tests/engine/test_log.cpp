@@ -43,9 +43,9 @@ size_t format(char* buf, int64_t now, int64_t last, const char* fmt, ...) {
     return n;
 }
 
-// The local wall-clock second that holds `ticks`, as the log writes it.
+// The local wall-clock time of `ticks` to the nearest second, as the log writes it.
 std::string localStamp(int64_t ticks) {
-    time_t seconds = static_cast<time_t>(ticks / kTicksPerSecond);
+    time_t seconds = static_cast<time_t>((ticks + kTicksPerSecond / 2) / kTicksPerSecond);
     struct tm local;
     localtime_r(&seconds, &local);
     char text[32];
@@ -69,8 +69,8 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-// 2021-06-15 12:26:40.7 UTC: seven tenths past the second, so a stamp that
-// rounded instead of truncating would show the next second.
+// 2021-06-15 12:26:40.7 UTC: seven tenths past the second, so the stamp must
+// show the next second; a truncating stamp would show 12:26:40.
 constexpr int64_t kNow = 1623760000LL * kTicksPerSecond + 7 * kTicksPerSecond / 10;
 
 struct LayoutCase {

@@ -250,6 +250,24 @@ TEST(Node, RemovingASiblingFromInsideAChildsExitKeepsTheTreeConsistent) {
     c->release();
 }
 
+TEST(Node, AChildThatRemovesItselfFromItsExitIsRemovedOnce) {
+    Node* parent = new Node();
+    parent->onEnter();
+    Recorder* a = new Recorder("a");
+    parent->addChild(a);
+    a->onExitHook = [&] { a->removeFromParent(); };
+
+    parent->removeChild(a);
+
+    EXPECT_EQ(parent->getChildrenCount(), 0);
+    EXPECT_EQ(a->exits, 1);
+    EXPECT_EQ(a->getParent(), nullptr);
+    EXPECT_EQ(a->getReferenceCount(), 1u);
+    parent->onExit();
+    parent->release();
+    a->release();
+}
+
 TEST(Node, RemoveAllChildrenSurvivesAnExitThatRemovesAndAddsChildren) {
     Node* parent = new Node();
     parent->onEnter();

@@ -10,6 +10,8 @@ The case folder holds scripts/main.lua and its fixtures, and expect.json:
   count      {regex: n}: exactly n matching lines
   timeout    seconds before the run counts as hung (default 30)
   files      {path: text}: files written under the data folder before the run
+  cwd_files  {regex: n}: exactly n files in the working folder match, after the run
+  cwd_magic  {regex: text}: every matching file of the working folder starts with text
 
 The program runs headless from a temporary installation:
   <tmp>/bin/dorv (a copy), <tmp>/assets/<case files>, working folder <tmp>.
@@ -84,6 +86,19 @@ def main():
             got = len(re.findall(pattern, log, re.M))
             if got > n:
                 failures.append(f"/{pattern}/ matched {got} times, at most {n} expected")
+
+        left = sorted(os.listdir(root))
+        for pattern, n in expect.get("cwd_files", {}).items():
+            got = [name for name in left if re.fullmatch(pattern, name)]
+            if len(got) != n:
+                failures.append(f"{len(got)} files match /{pattern}/ in the working folder, expected {n}: {got}")
+        for pattern, magic in expect.get("cwd_magic", {}).items():
+            for name in left:
+                if re.fullmatch(pattern, name):
+                    with open(os.path.join(root, name), "rb") as f:
+                        head = f.read(len(magic))
+                    if head != magic.encode("latin-1"):
+                        failures.append(f"{name} starts with {head!r}, expected {magic!r}")
 
         if failures:
             print(log[-6000:])

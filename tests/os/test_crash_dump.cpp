@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +23,6 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,12 +65,14 @@ struct ChildResult {
 
 // Runs `body` in a forked child whose current folder is `folder`. The crash
 // signals start at their defaults there, so a sanitizer's own handlers do not
-// stand in for "the handler that was there before".
+// stand in for "the handler that was there before", and it dumps no core.
 ChildResult runChild(const fs::path& folder, const std::function<void()>& body) {
     ChildResult r;
     r.pid = fork();
     if (r.pid == 0) {
         for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(sig, SIG_DFL);
+        struct rlimit noCore = {0, 0};  // a core file would be one more file in the folder
+        setrlimit(RLIMIT_CORE, &noCore);
         if (chdir(folder.c_str()) != 0) _exit(97);
         body();
         _exit(98);
@@ -139,10 +143,51 @@ struct Dump {
     std::string string(uint32_t rva) const {
         std::string s;
         const uint32_t bytesLen = u32(rva);
-        for (uint32_t i = 0; i + 1 < bytesLen && i < 8192; i += 2) s += static_cast<char>(u16(rva + 4 + i));
+        for (uint32_t i = 0; i + 1 < bytesLen && i < 8192; i += 2)
+            s += static_cast<char>(u16(rva + 4 + i));
         return s;
     }
 };
+
+// Whether `name` is "test_os-YYYYMMDD-HHMMSS-<digit>.dmp"; the stamp goes to
+// *stamp. (Hand-matched: <regex> trips -Wmaybe-uninitialized under ASan.)
+bool isDumpName(const std::string& name, char digit, std::string* stamp = nullptr) {
+    const std::string head = "test_os-", tail = std::string("-") + digit + ".dmp";
+    const size_t stampLen = 15;  // YYYYMMDD-HHMMSS
+    if (name.size() != head.size() + stampLen + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(head.size() + stampLen, tail.size(), tail) != 0)
+        return false;
+    const std::string s = name.substr(head.size(), stampLen);
+    for (size_t i = 0; i < stampLen; ++i)
+        if (i == 8 ? s[i] != '-' : !isdigit(static_cast<unsigned char>(s[i]))) return false;
+    if (stamp) *stamp = s;
+    return true;
+}
+
+// The GNU build id of this executable, from its loaded notes.
+std::vector<uint8_t> ownBuildId() {
+    std::vector<uint8_t> id;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) -> int {
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                if (ph.p_type != PT_NOTE) continue;
+                const auto* p = reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph.p_vaddr);
+                for (size_t at = 0; at + sizeof(ElfW(Nhdr)) <= ph.p_memsz;) {
+                    ElfW(Nhdr) nh;
+                    memcpy(&nh, p + at, sizeof(nh));
+                    const size_t desc = at + sizeof(nh) + ((nh.n_namesz + 3) & ~3u);
+                    if (nh.n_type == NT_GNU_BUILD_ID)
+                        static_cast<std::vector<uint8_t>*>(out)->assign(p + desc,
+                                                                        p + desc + nh.n_descsz);
+                    at = desc + ((nh.n_descsz + 3) & ~3u);
+                }
+            }
+            return 1;  // the executable comes first
+        },
+        &id);
+    return id;
+}
 
 std::string localStamp(std::time_t t) {
     struct tm parts;
@@ -199,9 +244,8 @@ TEST(CrashDump, NullWriteLeavesOneDumpAndDiesOfSigsegv) {
 
     const std::vector<std::string> files = dir.files();
     ASSERT_EQ(files.size(), 1u);
-    std::smatch match;
-    const std::regex pattern(R"(^test_os-(\d{8}-\d{6})-0\.dmp$)");
-    ASSERT_TRUE(std::regex_match(files[0], match, pattern)) << files[0];
+    std::string stamp;
+    ASSERT_TRUE(isDumpName(files[0], '0', &stamp)) << files[0];
 
     struct stat st;
     ASSERT_EQ(stat((dir.path / files[0]).c_str(), &st), 0);
@@ -214,7 +258,7 @@ TEST(CrashDump, NullWriteLeavesOneDumpAndDiesOfSigsegv) {
     EXPECT_EQ(dump.u32(4) & 0xFFFF, 0xA793u);
     EXPECT_EQ(dump.u32(16), 0u);             // checksum
     EXPECT_EQ(dump.u64(24), 0x40u);          // MiniDumpWithIndirectlyReferencedMemory
-    EXPECT_EQ(localStamp(dump.u32(20)), match[1].str()) << "the name is the dump's time, local";
+    EXPECT_EQ(localStamp(dump.u32(20)), stamp) << "the name is the dump's time, local";
 
     const auto streams = dump.streams();
     ASSERT_EQ(streams.size(), dump.u32(8));
@@ -279,14 +323,24 @@ TEST(CrashDump, NullWriteLeavesOneDumpAndDiesOfSigsegv) {
     for (uint32_t i = 0; i < moduleCount; ++i) {
         const uint64_t m = modules->rva + 4 + 108ull * i;
         const std::string name = dump.string(dump.u32(m + 20));
-        EXPECT_EQ(name.front(), '/') << name;
-        if (fs::path(name).filename() == "test_os") self = {dump.u64(m), dump.u64(m) + dump.u32(m + 8)};
+        EXPECT_EQ(name.substr(0, 1), "/") << name;
+        if (fs::path(name).filename() != "test_os") continue;
+        self = {dump.u64(m), dump.u64(m) + dump.u32(m + 8)};
+        // Its build id, which symbol stores key on, is this binary's own.
+        const uint32_t cvSize = dump.u32(m + 76), cvRva = dump.u32(m + 80);
+        ASSERT_GT(cvSize, 4u);
+        EXPECT_EQ(dump.u32(cvRva), 0x4270454Cu);  // "BpEL"
+        ASSERT_LE(uint64_t{cvRva} + cvSize, dump.bytes.size());
+        const auto cv = dump.bytes.begin() + cvRva;
+        const std::vector<uint8_t> id(cv + 4, cv + cvSize);
+        EXPECT_EQ(id, ownBuildId());
     }
     ASSERT_TRUE(self) << "no module for the test binary";
     EXPECT_GE(rip, self->first);
     EXPECT_LT(rip, self->second);
     bool returnAddress = false;
-    for (uint64_t off = rsp - stackStart; off + 8 <= std::min<uint64_t>(stackSize, rsp - stackStart + 1024); off += 8) {
+    const uint64_t scanEnd = std::min<uint64_t>(stackSize, rsp - stackStart + 1024);
+    for (uint64_t off = rsp - stackStart; off + 8 <= scanEnd; off += 8) {
         const uint64_t word = dump.u64(stackRva + off);
         returnAddress = returnAddress || (word >= self->first && word < self->second);
     }
@@ -362,7 +416,7 @@ TEST(CrashDump, PreviousHandlerRunsAfterTheDump) {
     const auto files = dir.files();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0], "marker");
-    EXPECT_TRUE(std::regex_match(files[1], std::regex(R"(^test_os-\d{8}-\d{6}-0\.dmp$)"))) << files[1];
+    EXPECT_TRUE(isDumpName(files[1], '0')) << files[1];
 }
 
 TEST(CrashDump, SecondInstallIsANoOpAndUninstallRestoresThePreviousHandler) {
@@ -401,6 +455,7 @@ TEST(CrashDump, AbortIsDumpedAndRaisedAgain) {
 __attribute__((noinline)) int recurse(volatile int depth) {
     volatile char frame[256];
     frame[0] = static_cast<char>(depth);
+    if (depth < 0) return frame[0];  // never: the stack runs out first
     return recurse(depth + 1) + frame[0];
 }
 

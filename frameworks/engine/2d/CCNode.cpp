@@ -82,15 +82,17 @@ Node* Node::getChildByName(const std::string& name) const {
 }
 
 void Node::detachChild(Node* child, bool cleanup) {
+    // Out of the list before the exit callbacks run: a callback that removes
+    // this child again, or its siblings, then finds the list already settled.
+    child->retain();
+    _children.eraseObject(child);
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
     if (cleanup) child->cleanup();
     child->_parent = nullptr;
-    // Found again by identity: the exit callbacks may have removed siblings,
-    // which moves the child within the list.
-    _children.eraseObject(child);
+    child->release();
 }
 
 void Node::removeChild(Node* child, bool cleanup) {

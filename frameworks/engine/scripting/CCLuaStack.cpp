@@ -181,13 +181,19 @@ int LuaStack::executeFunction(int numArgs) {
     int error = lua_pcall(_state, numArgs, 1, traceback);
     --_callFromLua;
     if (error) {
-        if (traceback == 0) log("[LUA ERROR] %s", lua_tostring(_state, -1));
+        if (traceback == 0) {
+            const char* msg = lua_tostring(_state, -1);
+            if (msg)
+                log("[LUA ERROR] %s", msg);
+            else
+                log("[LUA ERROR] (error object is a %s value)", luaL_typename(_state, -1));
+        }
         lua_pop(_state, traceback == 0 ? 1 : 2);
         return 0;
     }
 
     int ret = 0;
-    if (lua_isnumber(_state, -1))
+    if (lua_type(_state, -1) == LUA_TNUMBER)
         ret = static_cast<int>(lua_tointeger(_state, -1));
     else if (lua_isboolean(_state, -1))
         ret = lua_toboolean(_state, -1);

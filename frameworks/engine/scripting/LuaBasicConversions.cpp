@@ -195,6 +195,18 @@ bool luaval_to_color4f(lua_State* L, int lo, cocos2d::Color4F* outValue, const c
     return true;
 }
 
+bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* outValue, const char* funcName) {
+    if (!checkTable(L, lo, funcName)) return false;
+    lo = absIndex(L, lo);
+    outValue->clear();
+    for (int i = 1, n = static_cast<int>(lua_objlen(L, lo)); i <= n; ++i) {
+        lua_rawgeti(L, lo, i);
+        if (lua_isstring(L, -1)) outValue->emplace_back(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
 namespace {
 void pushFields(lua_State* L, std::initializer_list<std::pair<const char*, double>> fields) {
     lua_createtable(L, 0, static_cast<int>(fields.size()));
@@ -216,6 +228,15 @@ void color4b_to_luaval(lua_State* L, const cocos2d::Color4B& c) {
 }
 void color4f_to_luaval(lua_State* L, const cocos2d::Color4F& c) {
     pushFields(L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
+}
+
+void ccvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& v) {
+    lua_createtable(L, static_cast<int>(v.size()), 0);
+    int i = 1;
+    for (const auto& s : v) {
+        lua_pushstring(L, s.c_str());
+        lua_rawseti(L, -2, i++);
+    }
 }
 
 const char* getLuaTypeName(const cocos2d::Ref* object, const char* fallback) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 #include "base/CCRef.h"
 #include "base/ccTypes.h"
@@ -13,7 +14,8 @@
 // Native type name (typeid) -> Lua type name, filled by the register functions
 // so that an object is pushed as its most derived registered class.
 extern std::unordered_map<std::string, std::string> g_luaType;
-// Lua type name -> native type name.
+// Class table name -> Lua type name ("Node" -> "cc.Node"), so that a cast
+// named without its module can still be resolved.
 extern std::unordered_map<std::string, std::string> g_typeCast;
 
 void luaval_to_native_err(lua_State* L, const char* msg, tolua_Error* err, const char* funcName = "");
@@ -35,6 +37,9 @@ bool luaval_to_rect(lua_State* L, int lo, cocos2d::Rect* outValue, const char* f
 bool luaval_to_color3b(lua_State* L, int lo, cocos2d::Color3B* outValue, const char* funcName = "");
 bool luaval_to_color4b(lua_State* L, int lo, cocos2d::Color4B* outValue, const char* funcName = "");
 bool luaval_to_color4f(lua_State* L, int lo, cocos2d::Color4F* outValue, const char* funcName = "");
+// An array of strings; numbers give their text, other entries are skipped.
+bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* outValue,
+                                 const char* funcName = "");
 
 // nil gives null; a userdata of `type` or a derived type gives its pointer.
 // Anything else fails without a log line.
@@ -53,6 +58,7 @@ void rect_to_luaval(lua_State* L, const cocos2d::Rect& r);
 void color3b_to_luaval(lua_State* L, const cocos2d::Color3B& c);
 void color4b_to_luaval(lua_State* L, const cocos2d::Color4B& c);
 void color4f_to_luaval(lua_State* L, const cocos2d::Color4F& c);
+void ccvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& v);
 
 // The Lua type name for an object's dynamic type, or `fallback`.
 const char* getLuaTypeName(const cocos2d::Ref* object, const char* fallback);
@@ -73,9 +79,10 @@ void object_to_luaval(lua_State* L, const char* type, T* ret) {
     }
 }
 
-// Records a class for the pushes above; called by every register function.
+// Records a class for the pushes above and for tolua.cast; called by every
+// register function.
 template <class T>
-void registerLuaType(const char* luaTypeName) {
+void registerLuaType(const char* tableName, const char* luaTypeName) {
     g_luaType[typeid(T).name()] = luaTypeName;
-    g_typeCast[luaTypeName] = typeid(T).name();
+    g_typeCast[tableName] = luaTypeName;
 }

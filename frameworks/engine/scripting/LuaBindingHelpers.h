@@ -38,10 +38,17 @@ inline bool lua_check_class(lua_State* L, const char* luaType, const char* bindi
     return true;
 }
 
+// Methods, and constructors (named by their class).
 inline void lua_wrong_count(const char* luaName, int argc, int expected) {
     cocos2d::log("%s has wrong number of arguments: %d, was expecting %d \n", luaName, argc, expected);
 }
 
+// Statics with one form, defaults or not.
 inline void lua_wrong_count_static(const char* luaName, int argc, int expected) {
     cocos2d::log("%s has wrong number of arguments: %d, was expecting %d\n ", luaName, argc, expected);
+}
+
+// Statics with several forms; `expected` is what the last form tried accepts.
+inline void lua_wrong_count_overloads(const char* luaName, int argc, int expected) {
+    cocos2d::log("%s has wrong number of arguments: %d, was expecting %d", luaName, argc, expected);
 }

@@ -612,7 +612,7 @@ int register_all_cocos2dx(lua_State* L) {
     FN(Ref, getReferenceCount);
     FN(Ref, autorelease);
     tolua_endmodule(L);
-    registerLuaType<Ref>("cc.Ref");
+    registerLuaType<Ref>("Ref", "cc.Ref");
 
     tolua_cclass(L, "Director", "cc.Director", "cc.Ref", nullptr);
     tolua_beginmodule(L, "Director");
@@ -633,10 +633,10 @@ int register_all_cocos2dx(lua_State* L) {
     FN(Director, getTotalFrames);
     FN(Director, getDeltaTime);
     tolua_endmodule(L);
-    registerLuaType<Director>("cc.Director");
+    registerLuaType<Director>("Director", "cc.Director");
 
     tolua_cclass(L, "Scheduler", "cc.Scheduler", "cc.Ref", nullptr);
-    registerLuaType<Scheduler>("cc.Scheduler");
+    registerLuaType<Scheduler>("Scheduler", "cc.Scheduler");
 
     tolua_cclass(L, "GLView", "cc.GLView", "cc.Ref", nullptr);
     tolua_beginmodule(L, "GLView");
@@ -653,7 +653,7 @@ int register_all_cocos2dx(lua_State* L) {
     FN(GLView, setViewName);
     FN(GLView, getViewName);
     tolua_endmodule(L);
-    registerLuaType<GLView>("cc.GLView");
+    registerLuaType<GLView>("GLView", "cc.GLView");
 
     tolua_cclass(L, "Node", "cc.Node", "cc.Ref", nullptr);
     tolua_beginmodule(L, "Node");
@@ -696,13 +696,13 @@ int register_all_cocos2dx(lua_State* L) {
     FN(Node, getAnchorPoint);
     FN(Node, getDescription);
     tolua_endmodule(L);
-    registerLuaType<Node>("cc.Node");
+    registerLuaType<Node>("Node", "cc.Node");
 
     tolua_cclass(L, "Scene", "cc.Scene", "cc.Node", nullptr);
     tolua_beginmodule(L, "Scene");
     FN(Scene, create);
     tolua_endmodule(L);
-    registerLuaType<Scene>("cc.Scene");
+    registerLuaType<Scene>("Scene", "cc.Scene");
 
     tolua_cclass(L, "FileUtils", "cc.FileUtils", "", nullptr);
     tolua_beginmodule(L, "FileUtils");

@@ -1,4 +1,7 @@
-// Engine methods that take Lua functions.
+// Engine methods that do not fit the generated pattern: those taking Lua
+// functions, returning several values or arrays of objects, or accepting forms
+// the native class has no overload for; and tolua.cast's module lookup.
+#include "2d/CCNode.h"
 #include "base/CCScheduler.h"
 #include "scripting/LuaBindingHelpers.h"
 #include "scripting/LuaEngineBindings.h"
@@ -44,15 +47,143 @@ int lua_cocos2dx_Scheduler_unscheduleScriptEntry(lua_State* L) {
     self->unscheduleScriptEntry(id);
     return 0;
 }
+
+// node:getPosition() -> x, y
+int lua_cocos2dx_Node_getPosition(lua_State* L) {
+    const char* fn = "lua_cocos2dx_Node_getPosition";
+    Node* self = lua_self<Node>(L, "cc.Node", fn);
+    if (!self) return 0;
+    int argc = lua_gettop(L) - 1;
+    if (argc != 0) {
+        lua_wrong_count("getPosition", argc, 0);
+        return 0;
+    }
+    tolua_pushnumber(L, self->getPositionX());
+    tolua_pushnumber(L, self->getPositionY());
+    return 2;
+}
+
+// node:getChildren() -> {cc.Node, ...} in the node's order
+int lua_cocos2dx_Node_getChildren(lua_State* L) {
+    const char* fn = "lua_cocos2dx_Node_getChildren";
+    Node* self = lua_self<Node>(L, "cc.Node", fn);
+    if (!self) return 0;
+    int argc = lua_gettop(L) - 1;
+    if (argc != 0) {
+        lua_wrong_count("getChildren", argc, 0);
+        return 0;
+    }
+    lua_newtable(L);
+    int i = 1;
+    for (Node* child : self->getChildren()) {
+        object_to_luaval<Node>(L, "cc.Node", child);
+        lua_rawseti(L, -2, i++);
+    }
+    return 1;
+}
+
+// node:setContentSize(Size) or node:setContentSize(width, height), tried in
+// that order like generated overloads.
+int lua_cocos2dx_Node_setContentSize(lua_State* L) {
+    const char* fn = "lua_cocos2dx_Node_setContentSize";
+    Node* self = lua_self<Node>(L, "cc.Node", fn);
+    if (!self) return 0;
+    int argc = lua_gettop(L) - 1;
+    if (argc == 1) {
+        Size size;
+        if (luaval_to_size(L, 2, &size, fn)) {
+            self->setContentSize(size);
+            return 0;
+        }
+    }
+    if (argc == 2) {
+        double width = 0, height = 0;
+        if (luaval_to_number(L, 2, &width, fn) && luaval_to_number(L, 3, &height, fn)) {
+            self->setContentSize(Size(static_cast<float>(width), static_cast<float>(height)));
+            return 0;
+        }
+    }
+    lua_wrong_count("setContentSize", argc, 2);
+    return 0;
+}
+
+// node:setAnchorPoint(Vec2) or node:setAnchorPoint(x, y)
+int lua_cocos2dx_Node_setAnchorPoint(lua_State* L) {
+    const char* fn = "lua_cocos2dx_Node_setAnchorPoint";
+    Node* self = lua_self<Node>(L, "cc.Node", fn);
+    if (!self) return 0;
+    int argc = lua_gettop(L) - 1;
+    if (argc == 1) {
+        Vec2 point;
+        if (luaval_to_vec2(L, 2, &point, fn)) {
+            self->setAnchorPoint(point);
+            return 0;
+        }
+    }
+    if (argc == 2) {
+        double x = 0, y = 0;
+        if (luaval_to_number(L, 2, &x, fn) && luaval_to_number(L, 3, &y, fn)) {
+            self->setAnchorPoint(Vec2(static_cast<float>(x), static_cast<float>(y)));
+            return 0;
+        }
+    }
+    lua_wrong_count("setAnchorPoint", argc, 2);
+    return 0;
+}
+
+// tolua.cast(obj, name): scripts written against older bindings name classes
+// by their table ("Node") instead of their Lua type ("cc.Node"). Such a name
+// is logged and cast to the type it stands for; the cast itself is tolua++'s,
+// kept as the upvalue.
+int lua_cocos2dx_tolua_cast(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        auto it = g_typeCast.find(lua_tostring(L, 2));
+        if (it != g_typeCast.end()) {
+            cocos2d::log("Cast name %s doesn't include modular name which it belongs to,please add the modular name",
+                         it->first.c_str());
+            lua_pushstring(L, it->second.c_str());
+            lua_replace(L, 2);
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// The class table is the metatable tolua++ keeps under the type name; it is
+// left on the stack when the class is registered.
+bool openClassTable(lua_State* L, const char* luaType) {
+    lua_pushstring(L, luaType);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
+}
 }  // namespace
 
 int register_all_cocos2dx_manual(lua_State* L) {
-    // The class table is the metatable tolua++ keeps under the type name.
-    lua_pushstring(L, "cc.Scheduler");
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
+    if (openClassTable(L, "cc.Scheduler")) {
         tolua_function(L, "scheduleScriptFunc", lua_cocos2dx_Scheduler_scheduleScriptFunc);
         tolua_function(L, "unscheduleScriptEntry", lua_cocos2dx_Scheduler_unscheduleScriptEntry);
+        lua_pop(L, 1);
+    }
+    if (openClassTable(L, "cc.Node")) {
+        tolua_function(L, "getPosition", lua_cocos2dx_Node_getPosition);
+        tolua_function(L, "getChildren", lua_cocos2dx_Node_getChildren);
+        tolua_function(L, "setContentSize", lua_cocos2dx_Node_setContentSize);
+        tolua_function(L, "setAnchorPoint", lua_cocos2dx_Node_setAnchorPoint);
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, "tolua");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "cast");
+        if (lua_isfunction(L, -1)) {
+            lua_pushcclosure(L, lua_cocos2dx_tolua_cast, 1);
+            lua_setfield(L, -2, "cast");
+        } else {
+            lua_pop(L, 1);
+        }
     }
     lua_pop(L, 1);
     return 1;

@@ -2,11 +2,15 @@
 
 #include <tolua++.h>
 
-// The class tables of each family are added here as their classes land.
+#include "lua_client_auto.h"
+
+// The class tables of each family are added here, in their fixed order, as
+// their classes land.
 int register_all_client(lua_State* L) {
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
+    lua_register_client_AdapterToLua(L);
     tolua_endmodule(L);
     return 1;
 }
