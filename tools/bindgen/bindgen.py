@@ -9,7 +9,8 @@ class's whole Lua interface reads in one place. '#' starts a comment.
   lua Node type cc.Node base cc.Ref module cc family cocos2dx
                                        class table, Lua type (default: module.table
                                        or table), Lua base type (default: none);
-                                       module and family are checked/documented only
+                                       family, if given, must be the one generated;
+                                       module is noted in the family header
   include 2d/CCNode.h                  header of the native class (repeatable)
 
   method getTag() -> int               obj:getTag()
@@ -42,7 +43,8 @@ functions and `int lua_register_F_<Class>(lua_State*)`, and lua_F_auto.h
 declaring the register functions. The family's register_all_F is written by
 hand: only its author knows the order the classes must be registered in.
 
-Usage: bindgen.py --family F --out DIR [--uses FILE_OR_DIR ...] DECL.bind ...
+Usage: bindgen.py --family F --out DIR [--uses FILE_OR_DIR ...] -- DECL.bind ...
+(cmake/Bindgen.cmake's dorv_bindings() runs it into the build tree).
 """
 import argparse
 import os

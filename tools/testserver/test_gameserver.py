@@ -249,7 +249,7 @@ class ServerTests(unittest.TestCase):
         self.assertEqual(client.recv(), b"\x07\x00x")
 
     def test_handshake_split_value_and_coalesced_reply(self):
-        # The client value may arrive in pieces, and the first frame may ride
+        # The client value may arrive a byte at a time, and the first frame may ride
         # in the same segment as the reply.
         addend = 0x0BADCAFE
         server = self.start("--handshake", "--addend", hex(addend),
