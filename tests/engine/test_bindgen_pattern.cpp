@@ -35,6 +35,9 @@ struct Case {
     std::vector<std::string> results;   // the chunk's results, rendered by render()
 };
 
+// Test listings show the case's name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 // The conversion functions' text for a value of the wrong Lua type.
 std::string wrongType(int index, const char* provided, const char* expected) {
     return "error:\n     argument #" + std::to_string(index) + " is '" + provided + "'; '" + expected +

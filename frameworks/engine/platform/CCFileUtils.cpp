@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "base/ccLog.h"
@@ -68,7 +70,7 @@ bool FileUtils::isRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+std::string FileUtils::lookUp(const std::string& filename) const {
     if (filename.empty()) return "";
     if (isAbsolutePath(filename)) return isRegularFile(filename) ? filename : "";
 
@@ -85,13 +87,30 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     return "";
 }
 
+std::string FileUtils::fullPathForFilename(const std::string& filename, bool* found) const {
+    std::string path = lookUp(filename);
+    if (found)
+        *found = !path.empty();
+    else if (path.empty())
+        log("cocos2d: fullPathForFilename: No file found at %s. Possible missing file.", filename.c_str());
+    return path;
+}
+
+void FileUtils::setFullPathCache(const std::string& filename, const std::string& fullPath) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (fullPath.empty())
+        _fullPathCache.erase(filename);
+    else
+        _fullPathCache[filename] = fullPath;
+}
+
 std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const {
     if (isAbsolutePath(filename)) return filename;
     auto slash = relativeFile.find_last_of('/');
     return slash == std::string::npos ? filename : relativeFile.substr(0, slash + 1) + filename;
 }
 
-bool FileUtils::isFileExist(const std::string& filename) const { return !fullPathForFilename(filename).empty(); }
+bool FileUtils::isFileExist(const std::string& filename) const { return !lookUp(filename).empty(); }
 
 bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
     std::string p = isAbsolutePath(dirPath) ? dirPath : os::executableDir() + dirPath;
@@ -99,57 +118,107 @@ bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+std::atomic<void* (*)(size_t)> s_allocate{nullptr};
+
+void* allocateBuffer(size_t bytes) {
+    void* (*allocate)(size_t) = s_allocate.load();
+    return allocate ? allocate(bytes) : malloc(bytes);
+}
+
+// Length of an open file, or -1 when it has none that a buffer could hold.
+long long lengthOf(FILE* f) {
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || st.st_size < 0 ||
+        static_cast<unsigned long long>(st.st_size) >= static_cast<unsigned long long>(std::numeric_limits<ssize_t>::max()))
+        return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+void logFailedRead(const std::string& filename) { log("Get data from file(%s) failed!", filename.c_str()); }
+
+}  // namespace
+
+void FileUtils::setMallocForTesting(void* (*allocate)(size_t)) { s_allocate.store(allocate); }
+
 unsigned char* FileUtils::getFileData(const std::string& filename, const char* mode, ssize_t* size) const {
     if (size) *size = 0;
     if (filename.empty() || !mode) return nullptr;
     std::string path = fullPathForFilename(filename);
-    if (path.empty()) return nullptr;
-
-    FILE* f = fopen(path.c_str(), mode);
-    if (!f) return nullptr;
     unsigned char* buffer = nullptr;
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && st.st_size >= 0 &&
-        static_cast<unsigned long long>(st.st_size) < static_cast<unsigned long long>(std::numeric_limits<ssize_t>::max())) {
-        size_t want = static_cast<size_t>(st.st_size);
-        // One spare byte so an empty file still yields a buffer to hand over.
-        buffer = static_cast<unsigned char*>(malloc(want + 1));
-        if (!buffer) {
-            log("FileUtils::getFileData cannot allocate %zu bytes for %s", want, path.c_str());
-        } else {
-            size_t got = fread(buffer, 1, want, f);
-            if (got != want) {
-                log("FileUtils::getFileData read %zu of %zu bytes of %s", got, want, path.c_str());
+    if (FILE* f = path.empty() ? nullptr : fopen(path.c_str(), mode)) {
+        long long length = lengthOf(f);
+        if (length >= 0) {
+            size_t want = static_cast<size_t>(length);
+            // One spare byte so an empty file still yields a buffer to hand over.
+            buffer = static_cast<unsigned char*>(allocateBuffer(want + 1));
+            if (!buffer) {
+                log("FileUtils get file data fail 3! path:%s", filename.c_str());
+            } else if (fread(buffer, 1, want, f) != want) {
                 free(buffer);
                 buffer = nullptr;
             } else if (size) {
-                *size = static_cast<ssize_t>(got);
+                *size = static_cast<ssize_t>(want);
             }
         }
+        fclose(f);
     }
-    fclose(f);
+    if (!buffer) logFailedRead(filename);
+    return buffer;
+}
+
+unsigned char* FileUtils::readWhole(const std::string& filename, bool text, size_t* size) const {
+    *size = 0;
+    if (filename.empty()) return nullptr;
+    std::string path = fullPathForFilename(filename);
+    unsigned char* buffer = nullptr;
+    bool failed = true;
+    if (FILE* f = path.empty() ? nullptr : fopen(path.c_str(), text ? "rt" : "rb")) {
+        long long length = lengthOf(f);
+        if (length == 0) {
+            failed = false;  // an empty file is read, just with nothing in it
+        } else if (length > 0) {
+            size_t want = static_cast<size_t>(length);
+            buffer = static_cast<unsigned char*>(allocateBuffer(text ? want + 1 : want));
+            if (!buffer) {
+                log(text ? "FileUtils get file data fail 1! path:%s" : "FileUtils get file data fail 2! path:%s",
+                    filename.c_str());
+            } else if (fread(buffer, 1, want, f) != want) {
+                free(buffer);
+                buffer = nullptr;
+            } else {
+                if (text) buffer[want] = '\0';
+                *size = want;
+                failed = false;
+            }
+        }
+        fclose(f);
+    }
+    if (failed) logFailedRead(filename);
     return buffer;
 }
 
 Data FileUtils::getDataFromFile(const std::string& filename) const {
     Data d;
-    ssize_t size = 0;
-    unsigned char* bytes = getFileData(filename, "rb", &size);
-    if (bytes) d.fastSet(bytes, size);
+    size_t size = 0;
+    unsigned char* bytes = readWhole(filename, false, &size);
+    if (bytes) d.fastSet(bytes, static_cast<ssize_t>(size));
     return d;
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const {
-    ssize_t size = 0;
-    unsigned char* bytes = getFileData(filename, "rb", &size);
+    size_t size = 0;
+    unsigned char* bytes = readWhole(filename, true, &size);
     if (!bytes) return "";
-    std::string s(reinterpret_cast<char*>(bytes), static_cast<size_t>(size));
+    std::string s(reinterpret_cast<char*>(bytes), size);
     free(bytes);
     return s;
 }
 
 std::string FileUtils::getWritablePath() const { return os::executableDir(); }
-std::string FileUtils::getExternalPath() const { return os::executableDir(); }
+// The data folder sits beside the executable here, like everything writable.
+std::string FileUtils::getExternalPath() const { return getWritablePath(); }
 
 void FileUtils::purgeCachedEntries() {
     std::lock_guard<std::mutex> lock(_mutex);

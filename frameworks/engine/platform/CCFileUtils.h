@@ -24,7 +24,10 @@ public:
     std::vector<std::string> getSearchPaths() const;
 
     // The full path of an existing file, "" when no search path holds it.
-    std::string fullPathForFilename(const std::string& filename) const;
+    // With `found` the caller learns the outcome and nothing is logged;
+    // without it a miss is logged, since a missing asset is usually a bug.
+    // Names answered from the full-path cache count as found.
+    std::string fullPathForFilename(const std::string& filename, bool* found = nullptr) const;
     std::string fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const;
 
     bool isFileExist(const std::string& filename) const;
@@ -39,15 +42,31 @@ public:
 
     // The executable's folder, '/'-separated, with a trailing '/'.
     std::string getWritablePath() const;
-    std::string getExternalPath() const;
+    // Where the game keeps its downloaded data; the same folder on this
+    // platform, but a file layer for another one may put it elsewhere.
+    virtual std::string getExternalPath() const;
+
+    // Pins the answer for `filename`, so later lookups return `fullPath`
+    // without searching (even when no such file exists); an empty fullPath
+    // drops the pin and the name is searched again.
+    void setFullPathCache(const std::string& filename, const std::string& fullPath);
 
     // Forgets resolved names, so files that appeared since are found.
     void purgeCachedEntries();
+
+    // Replaces malloc for the whole-file reads, so that tests can make an
+    // allocation fail; null restores malloc.
+    static void setMallocForTesting(void* (*allocate)(size_t));
 
 private:
     FileUtils() = default;
     std::string normalizeSearchPath(const std::string& path) const;
     static bool isRegularFile(const std::string& path);
+    // The lookup behind fullPathForFilename, without logging.
+    std::string lookUp(const std::string& filename) const;
+    // The read behind getStringFromFile and getDataFromFile: text mode keeps
+    // room for a terminating zero byte.
+    unsigned char* readWhole(const std::string& filename, bool text, size_t* size) const;
 
     mutable std::mutex _mutex;
     std::vector<std::string> _searchPaths;
