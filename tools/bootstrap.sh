@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   lldb
   xvfb xauth libgl1-mesa-dri python3
+  curl
 )
 
 missing=()

@@ -9,7 +9,14 @@ The case folder holds scripts/main.lua and its fixtures, and expect.json:
   max_count  {regex: n}: at most n matching lines
   count      {regex: n}: exactly n matching lines
   timeout    seconds before the run counts as hung (default 30)
+  servers    {NAME: [script, args...]}: test servers started before the run
+             (scripts under tools/testserver/); each prints "PORT <n>" first,
+             which the program sees as the environment variable NAME_PORT;
+             their output is checked with server_log {NAME: [regex...]}
   files      {path: text}: files written under the data folder before the run
+  settings   an object written as settings.json beside the program
+  packages   {path: [mkpackage args...]}: packages made with tools/mkpackage.py
+             from folders of the case, written under the data folder
   cwd_files  {regex: n}: exactly n files in the working folder match, after the run
   cwd_magic  {regex: text}: every matching file of the working folder starts with text
 
@@ -18,11 +25,28 @@ The program runs headless from a temporary installation:
 """
 import json
 import os
+import select
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def start_server(name, argv, workdir):
+    script = os.path.join(REPO, "tools", "testserver", argv[0])
+    out = open(os.path.join(workdir, name + ".out"), "w+b")
+    proc = subprocess.Popen([sys.executable, script] + argv[1:], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=out, cwd=workdir)
+    ready, _, _ = select.select([proc.stdout], [], [], 10)
+    line = proc.stdout.readline().decode() if ready else ""
+    if not line.startswith("PORT "):
+        proc.kill()
+        raise RuntimeError(f"server {name} did not report its port: {line!r}")
+    return proc, int(line.split()[1])
 
 
 def main():
@@ -31,6 +55,7 @@ def main():
         expect = json.load(f)
 
     root = tempfile.mkdtemp(prefix="dorv-case-")
+    servers = {}
     try:
         bindir = os.path.join(root, "bin")
         os.makedirs(bindir)
@@ -38,6 +63,15 @@ def main():
         shutil.copy2(dorv, exe)
         shutil.copytree(case, os.path.join(root, "assets"),
                         ignore=shutil.ignore_patterns("expect.json"))
+        if "settings" in expect:
+            with open(os.path.join(bindir, "settings.json"), "w", encoding="utf-8") as f:
+                json.dump(expect["settings"], f)
+        for rel, args in expect.get("packages", {}).items():
+            out = os.path.join(bindir, "files", rel)
+            os.makedirs(os.path.dirname(out), exist_ok=True)
+            argv = [a if not a.startswith("case:") else os.path.join(case, a[5:]) for a in args]
+            subprocess.run([sys.executable, os.path.join(REPO, "tools", "mkpackage.py")] + argv + [out],
+                           check=True, stdout=subprocess.DEVNULL)
         for rel, text in expect.get("files", {}).items():
             path = os.path.join(bindir, "files", rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -45,6 +79,10 @@ def main():
                 f.write(text)
 
         env = dict(os.environ, DORV_HEADLESS="1")
+        for name, argv in expect.get("servers", {}).items():
+            proc, port = start_server(name, argv, root)
+            servers[name] = proc
+            env[name.upper() + "_PORT"] = str(port)
         try:
             proc = subprocess.run([exe], cwd=root, env=env, stdin=subprocess.DEVNULL,
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -55,6 +93,14 @@ def main():
             print("FAIL: the program did not end in time")
             return 1
         out = proc.stdout.decode("utf-8", "replace")
+        server_out = {}
+        for name, server in servers.items():
+            try:
+                rest, _ = server.communicate(input=b"", timeout=10)  # closing stdin ends it
+            except subprocess.TimeoutExpired:
+                server.kill()
+                rest, _ = server.communicate()
+            server_out[name] = rest.decode("utf-8", "replace")
         log_path = os.path.join(root, "dorv.log")
         log = ""
         if os.path.exists(log_path):
@@ -75,6 +121,10 @@ def main():
                 failures.append(f"log lacks /{pattern}/ after offset {pos}")
                 break
             pos = m.end()
+        for name, patterns in expect.get("server_log", {}).items():
+            for pattern in patterns:
+                if not re.search(pattern, server_out.get(name, ""), re.M):
+                    failures.append(f"server {name} output lacks /{pattern}/:\n{server_out.get(name, '')[-2000:]}")
         for pattern in expect.get("absent", []):
             if re.search(pattern, log, re.M):
                 failures.append(f"log has /{pattern}/")
@@ -105,9 +155,15 @@ def main():
             for f in failures:
                 print("FAIL:", f)
             return 1
+        if os.environ.get("DORV_CASE_SHOW_LOG"):
+            print(log)
         print("ok")
         return 0
     finally:
+        for server in servers.values():
+            if server.poll() is None:
+                server.kill()
+                server.wait()
         shutil.rmtree(root, ignore_errors=True)
 
 

@@ -77,22 +77,37 @@ def _num(storage, conv, pass_fmt="{v}"):
     return Value(storage, conv, "0", pass_fmt, "tolua_pushnumber(L, static_cast<lua_Number>({v}));")
 
 
+def _numbers():
+    """Numeric value types; a result is pushed as its declared type, so a
+    declaration may widen or reinterpret what the native call returns
+    (an int digest pushed as unsigned int, say)."""
+    table = {
+        "int": _num("int", "luaval_to_int32"),
+        "unsigned int": _num("unsigned int", "luaval_to_uint32"),
+        "unsigned short": _num("unsigned short", "luaval_to_ushort"),
+        # The conversion keeps the low 8 bits in a uint16_t.
+        "unsigned char": _num("uint16_t", "luaval_to_uint16", "static_cast<unsigned char>({v})"),
+        # Signed narrow types keep the low bits of the 32-bit integer.
+        "short": _num("int", "luaval_to_int32", "static_cast<short>({v})"),
+        "char": _num("int", "luaval_to_int32", "static_cast<char>({v})"),
+        "long": _num("long", "luaval_to_long"),
+        "unsigned long": _num("unsigned long", "luaval_to_ulong"),
+        "ssize_t": _num("ssize_t", "luaval_to_ssize"),
+        "long long": _num("long long", "luaval_to_long_long"),
+        "double": _num("double", "luaval_to_number"),
+        "float": _num("double", "luaval_to_number", "static_cast<float>({v})"),
+    }
+    for name, value in table.items():
+        value.push = "tolua_pushnumber(L, static_cast<lua_Number>(static_cast<%s>({v})));" % name
+    return table
+
+
 def _struct(cpp, conv, push):
     return Value("cocos2d::" + cpp, conv, None, "{v}", push + "(L, {v});")
 
 
 VALUES = {
-    "int": _num("int", "luaval_to_int32"),
-    "unsigned int": _num("unsigned int", "luaval_to_uint32"),
-    "unsigned short": _num("unsigned short", "luaval_to_ushort"),
-    # The conversion keeps the low 8 bits in a uint16_t.
-    "unsigned char": _num("uint16_t", "luaval_to_uint16", "static_cast<unsigned char>({v})"),
-    "long": _num("long", "luaval_to_long"),
-    "unsigned long": _num("unsigned long", "luaval_to_ulong"),
-    "ssize_t": _num("ssize_t", "luaval_to_ssize"),
-    "long long": _num("long long", "luaval_to_long_long"),
-    "double": _num("double", "luaval_to_number"),
-    "float": _num("double", "luaval_to_number", "static_cast<float>({v})"),
+    **_numbers(),
     "bool": Value("bool", "luaval_to_boolean", "false", "{v}", "tolua_pushboolean(L, {v});"),
     "std::string": Value("std::string", "luaval_to_std_string", None, "{v}", "tolua_pushstring(L, {v}.c_str());"),
     "const char*": Value("std::string", "luaval_to_std_string", None, "{v}.c_str()", "tolua_pushstring(L, {v});"),
@@ -388,6 +403,8 @@ class Writer:
             else:
                 v = VALUES[p.kind]
                 init = p.default if p.default is not None else v.init
+                if p.kind == "const char*":
+                    init = None  # the default is passed in place of the text, see arguments()
                 self.w("%s%s arg%d%s;" % (indent, v.storage, i, " = " + init if init is not None else ""))
 
     def conversion(self, p, i):
@@ -400,6 +417,9 @@ class Writer:
         args = []
         for i, p in enumerate(form.params):
             text = "arg%d" % i if p.obj else VALUES[p.kind].pass_fmt.format(v="arg%d" % i)
+            if not p.obj and p.kind == "const char*" and p.default is not None:
+                # A text default (often nullptr) cannot live in the std::string local.
+                text = "(argc >= %d ? %s : %s)" % (i + 1, text, p.default)
             args.append("static_cast<%s>(%s)" % (p.cast, text) if p.cast else text)
         return ", ".join(args)
 

@@ -9,6 +9,7 @@
 #include "base/CCScheduler.h"
 #include "base/ccLog.h"
 #include "platform/CCFileUtils.h"
+#include "scripting/LuaScriptHandlerMgr.h"
 
 int scriptModuleLoader(lua_State* L) {
     size_t len = 0;
@@ -60,7 +61,11 @@ LuaEngine::~LuaEngine() {
 
 void LuaEngine::installScriptLoader() { _stack->addLuaLoader(scriptModuleLoader); }
 
-void LuaEngine::removeScriptObjectByObject(Ref* object) { _stack->removeScriptObjectByObject(object); }
+void LuaEngine::removeScriptObjectByObject(Ref* object) {
+    // Handlers bound to the object go with it.
+    ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
+    _stack->removeScriptObjectByObject(object);
+}
 void LuaEngine::removeScriptHandler(int handler) { _stack->removeScriptHandler(handler); }
 int LuaEngine::executeString(const char* codes) {
     int r = _stack->executeString(codes);

@@ -8,6 +8,9 @@
 #include "base/ccGameClock.h"
 #include "base/ccLog.h"
 #include "bindings/lua_registration.h"
+#include "net/GameNetManager.h"
+#include "net/MsgHandler.h"
+#include "resource/HttpTask.h"
 #include "os/CrashDump.h"
 #include "resource/UtilEx.h"
 #include "scripting/CCLuaEngine.h"
@@ -21,6 +24,7 @@ AppDelegate::~AppDelegate() { Shutdown(); }
 
 bool AppDelegate::applicationDidFinishLaunching() {
     os::installCrashHandler();
+    HttpManager::globalInit();
     Director* director = Director::getInstance();
     director->getConsole()->listenOnTCP(kConsolePort);
     UtilEx::initPath();
@@ -59,6 +63,7 @@ void AppDelegate::update(float dt) {
         restart();
         return;
     }
+    HttpManager::getInstance()->release();
     AdapterToLua::getInstance()->callUpdateHandler(dt);
     if (gameClock > lastCleanupTime + 1.0) {
         lastCleanupTime = gameClock;
@@ -79,8 +84,12 @@ void AppDelegate::runCleanupStep(int step) {
 void AppDelegate::restart() {
     restartRequested = false;
     AdapterToLua::getInstance()->callStopHandler();
+    HttpManager::destroyInstance();
+    MsgHandler::destroyInstance();
+    GameNetManager::destroyInstance();
     AdapterToLua::getInstance()->clearHandler();
     if (currentGameScene) currentGameScene->removeAllChildren();
+    HttpManager::destroyInstance();  // tasks the removed nodes made or let go of
     ScriptHandlerMgr::destroyInstance();
     initScript();
 }
@@ -89,6 +98,9 @@ void AppDelegate::restart() {
 void AppDelegate::Shutdown() {
     CocosDenshion::SimpleAudioEngine::end();
     Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+    HttpManager::destroyInstance();
+    MsgHandler::destroyInstance();
+    GameNetManager::destroyInstance();
     AdapterToLua::destroyInstance();
     os::uninstallCrashHandler();
 }

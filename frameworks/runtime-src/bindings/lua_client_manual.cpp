@@ -3,6 +3,11 @@
 #include <cstdio>
 
 #include "app/AdapterToLua.h"
+#include "net/GameNetManager.h"
+#include "net/MsgHandler.h"
+#include "resource/HttpDownloader.h"
+#include "resource/HttpRequester.h"
+#include "resource/HttpUploader.h"
 #include "bindings/lua_registration.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaBindingHelpers.h"
@@ -112,6 +117,154 @@ void extendAdapterToLua(lua_State* L) {
     lua_pop(L, 1);
 }
 
+#define NET_HANDLER_SETTER(setter)                                                    \
+    int lua_client_GameNetManager_##setter(lua_State* L) {                            \
+        if (!L) return 0;                                                             \
+        const char* fn = "lua_client_GameNetManager_" #setter;                        \
+        auto* self = handlerSelf<GameNetManager>(L, "GameNetManager", fn);            \
+        if (!self || !handlerCount(L, #setter, "GameNetManager", 1)) return 0;        \
+        int handler = handlerArgument(L, 2, fn);                                      \
+        if (handler) self->setter(handler);                                           \
+        return 0;                                                                     \
+    }
+NET_HANDLER_SETTER(setRecvHandler)
+NET_HANDLER_SETTER(setDisconnectHandler)
+NET_HANDLER_SETTER(setConnectHandler)
+
+// Bodies are bytes, not text: the length comes from the Lua string itself, so
+// a body may hold zero bytes and a length beyond the string is never read.
+const char* bodyArgument(lua_State* L, int lo, const char* fn, size_t* size) {
+    std::string check;
+    if (!luaval_to_std_string(L, lo, &check, fn)) return nullptr;
+    const char* bytes = lua_tolstring(L, lo, size);
+    if (!bytes) {
+        *size = 0;
+        return "";
+    }
+    return bytes;
+}
+
+int clampedLength(const char* what, long long asked, size_t available) {
+    if (asked < 0) return static_cast<int>(asked);  // refused by the callee
+    if (static_cast<unsigned long long>(asked) > available) {
+        cocos2d::log("%s: length %lld is beyond the %zu bytes given; using %zu", what, asked, available, available);
+        return static_cast<int>(available);
+    }
+    return static_cast<int>(asked);
+}
+
+int lua_client_MsgHandler_SetRecvMsg(lua_State* L) {
+    const char* fn = "lua_client_MsgHandler_SetRecvMsg";
+    auto* cobj = lua_self<MsgHandler>(L, "MsgHandler", fn);
+    if (!cobj) return 0;
+    int argc = lua_gettop(L) - 1;
+    if (argc != 3) {
+        lua_wrong_count("SetRecvMsg", argc, 3);
+        return 0;
+    }
+    size_t size = 0;
+    unsigned short type = 0;
+    int length = 0;
+    const char* body = bodyArgument(L, 2, fn, &size);
+    bool ok = body != nullptr;
+    ok &= luaval_to_ushort(L, 3, &type, fn);
+    ok &= luaval_to_int32(L, 4, &length, fn);
+    if (!ok) return 0;
+    cobj->SetRecvMsg(body, type, clampedLength("MsgHandler::SetRecvMsg", length, size));
+    return 0;
+}
+
+int lua_client_GameNetManager_send(lua_State* L) {
+    const char* fn = "lua_client_GameNetManager_send";
+    auto* cobj = lua_self<GameNetManager>(L, "GameNetManager", fn);
+    if (!cobj) return 0;
+    int argc = lua_gettop(L) - 1;
+    if (argc != 4) {
+        lua_wrong_count("send", argc, 4);
+        return 0;
+    }
+    unsigned int netId = 0;
+    unsigned short type = 0;
+    size_t size = 0;
+    unsigned int length = 0;
+    bool ok = luaval_to_uint32(L, 2, &netId, fn);
+    ok &= luaval_to_ushort(L, 3, &type, fn);
+    const char* data = bodyArgument(L, 4, fn, &size);
+    ok &= data != nullptr;
+    ok &= luaval_to_uint32(L, 5, &length, fn);
+    if (!ok) return 0;
+    bool sent = cobj->send(static_cast<int>(netId), type, data, clampedLength("GameNetManager::send", length, size));
+    tolua_pushboolean(L, sent);
+    return 1;
+}
+
+// Calls a task handler with (three strings, an integer[, the request id]).
+// The strings keep their zero bytes: a response body is bytes.
+void callTaskHandler(int handler, const std::string& a, const std::string& b, const std::string& c, int size,
+                     const int* requestId) {
+    LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+    stack->pushString(a.data(), static_cast<int>(a.size()));
+    stack->pushString(b.data(), static_cast<int>(b.size()));
+    stack->pushString(c.data(), static_cast<int>(c.size()));
+    stack->pushInt(size);
+    if (requestId) stack->pushInt(*requestId);
+    stack->executeFunctionByHandler(handler, requestId ? 5 : 4);
+    stack->clean();
+}
+
+template <class Task>
+int setTaskCallback(lua_State* L, const char* luaType, const char* binding) {
+    if (!L) return 0;
+    auto* self = handlerSelf<Task>(L, luaType, binding);
+    if (!self || !handlerCount(L, "setCallback", luaType, 1)) return 0;
+    int handler = handlerArgument(L, 2, binding);
+    if (!handler) return 0;
+    // Released with the task: the engine drops an object's handlers when it goes.
+    ScriptHandlerMgr::getInstance()->addCustomHandler(self, handler);
+    if constexpr (std::is_same<Task, HttpRequester>::value) {
+        self->setCallback([handler](const std::string& url, const std::string& params, const std::string& response,
+                                    int size, int requestId) {
+            callTaskHandler(handler, url, params, response, size, &requestId);
+        });
+    } else {
+        self->setCallback([handler](const std::string& a, const std::string& b, const std::string& c, int size) {
+            callTaskHandler(handler, a, b, c, size, nullptr);
+        });
+    }
+    return 0;
+}
+
+int lua_client_HttpDownloader_setCallback(lua_State* L) {
+    return setTaskCallback<HttpDownloader>(L, "HttpDownloader", "lua_client_HttpDownloader_setCallback");
+}
+int lua_client_HttpUploader_setCallback(lua_State* L) {
+    return setTaskCallback<HttpUploader>(L, "HttpUploader", "lua_client_HttpUploader_setCallback");
+}
+int lua_client_HttpRequester_setCallback(lua_State* L) {
+    return setTaskCallback<HttpRequester>(L, "HttpRequester", "lua_client_HttpRequester_setCallback");
+}
+
+void extendTask(lua_State* L, const char* luaType, lua_CFunction setCallback) {
+    if (!openClassTable(L, luaType)) return;
+    tolua_function(L, "setCallback", setCallback);
+    lua_pop(L, 1);
+}
+
+void extendGameNetManager(lua_State* L) {
+    if (!openClassTable(L, "GameNetManager")) return;
+    tolua_function(L, "setRecvHandler", lua_client_GameNetManager_setRecvHandler);
+    tolua_function(L, "setDisconnectHandler", lua_client_GameNetManager_setDisconnectHandler);
+    tolua_function(L, "setConnectHandler", lua_client_GameNetManager_setConnectHandler);
+    tolua_function(L, "send", lua_client_GameNetManager_send);
+    lua_pop(L, 1);
+}
+
+void extendMsgHandler(lua_State* L) {
+    if (!openClassTable(L, "MsgHandler")) return;
+    tolua_function(L, "SetRecvMsg", lua_client_MsgHandler_SetRecvMsg);
+    lua_pop(L, 1);
+}
+
 }  // namespace
 
 int register_all_client_manual(lua_State* L) {
@@ -133,5 +286,10 @@ int register_all_client_manual(lua_State* L) {
     tolua_endmodule(L);
 
     extendAdapterToLua(L);
+    extendGameNetManager(L);
+    extendTask(L, "HttpDownloader", lua_client_HttpDownloader_setCallback);
+    extendTask(L, "HttpUploader", lua_client_HttpUploader_setCallback);
+    extendTask(L, "HttpRequester", lua_client_HttpRequester_setCallback);
+    extendMsgHandler(L);
     return 1;
 }

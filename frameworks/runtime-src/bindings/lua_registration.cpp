@@ -10,6 +10,13 @@ int register_all_client(lua_State* L) {
     tolua_open(L);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
+    lua_register_client_HttpTask(L);
+    lua_register_client_HttpDownloader(L);
+    lua_register_client_HttpRequester(L);
+    lua_register_client_GameNetManager(L);
+    lua_register_client_UtilEx(L);
+    lua_register_client_HttpUploader(L);
+    lua_register_client_MsgHandler(L);
     lua_register_client_AdapterToLua(L);
     tolua_endmodule(L);
     return 1;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class ZipFileEx;
+
 class UtilEx {
 public:
     UtilEx() = delete;
@@ -65,4 +67,39 @@ public:
     // Writes through a temporary file in the same folder that is renamed into
     // place, so the target is either the old or the new content, never a mix.
     static bool writeFileData(const std::string& path, const unsigned char* bytes, ssize_t length);
+
+    // ---- packages: zip archives, plain or enciphered as a whole -------------
+
+    // Opens the package at `path` (resolved through the search paths). With
+    // `sign` and `key` (16 bytes each) a file that begins with the sign is
+    // deciphered first; anything else is read as a plain zip archive. The
+    // archive lives in memory only. Null when the file is missing or empty,
+    // cannot be deciphered, or holds no zip archive. The caller deletes it.
+    static ZipFileEx* openPackage(const std::string& path, const char* sign, const char* key);
+
+    // Registers every entry of an enciphered script package as a preloadable
+    // module of the engine's Lua state: entry "app.views.Login" becomes
+    // package.preload["app/views/Login"]. Entries that do not compile, or
+    // that hold precompiled bytecode, are skipped. True when the package
+    // opened, however many entries were skipped.
+    static bool loadScript(const std::string& path);
+
+    // The first entry of a plain zip package, in a malloc'ed buffer with one
+    // zero byte after the data; null with size 0 on failure.
+    static unsigned char* readZipData(const std::string& path, ssize_t* outSize);
+    // The same for an enciphered package; a plain one is read as it is. Null
+    // at once without a sign or a key.
+    static unsigned char* readZipXXData(const std::string& path, ssize_t* outSize, const char* sign,
+                                        const char* key);
+    // The first entry as a string of exactly its bytes; "" on failure.
+    static std::string readZipText(const std::string& path);
+    // The same, deciphered with the configured package sign and key.
+    static std::string readZipXXText(const std::string& path);
+
+    // A reversible scramble for short texts: each byte is XORed with its
+    // position plus a fixed addend, then written as lower-case hex.
+    static std::string encode(const std::string& text);
+    // Reverses encode, up to the first zero byte of the result. A text of odd
+    // length comes back unchanged; characters that are no hex digits count as 0.
+    static std::string decode(const std::string& text);
 };

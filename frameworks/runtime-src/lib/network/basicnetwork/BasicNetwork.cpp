@@ -1,0 +1,197 @@
+#include "basicnetwork/BasicNetwork.h"
+
+#include <arpa/inet.h>
+
+#include <climits>
+
+#include "basicnetwork/ListenHandler.h"
+#include "basicnetwork/SessionKey.h"
+#include "basicnetwork/TcpHandler.h"
+#include "lib/common/Settings.h"
+#include "lib/platform/PlatformSocket.h"
+
+namespace {
+
+int64_t sendBufferLimitSetting() {
+    const int64_t value = Settings::get().getInt("net_send_buffer_limit", BasicNetworkCore::kDefaultSendBufferLimit);
+    if (value <= 0) return BasicNetworkCore::kDefaultSendBufferLimit;
+    return value;
+}
+
+}  // namespace
+
+BasicNetwork::BasicNetwork(int jobQueueCapacity, int sizing)
+    : m_jobQueueCapacity(jobQueueCapacity),
+      m_sizing(sizing),
+      m_jobs(jobQueueCapacity),
+      m_core(&m_jobs, connectionKeyAddendSetting(), sendBufferLimitSetting()),
+      m_defaultCallback(new DefaultCallback()),
+      m_requests(kRequestQueueCapacity),
+      m_results(kResultQueueCapacity) {
+    SocketStartup();
+    m_callback = m_defaultCallback;
+}
+
+BasicNetwork::~BasicNetwork() {
+    stop();
+    freeQueuedJobs();  // before the core: disconnect jobs give their ids back to it
+    m_callback = nullptr;
+    delete m_defaultCallback;
+    SocketCleanup();
+}
+
+void BasicNetwork::setCallback(INetworkCallback* callback) { m_callback = callback ? callback : m_defaultCallback; }
+
+bool BasicNetwork::connect(uint32_t ip, uint16_t port, NetID& id, int timeoutMs, int requestId) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(ip);
+    address.sin_port = htons(port);
+    const int s = connectWithTimeout(address, timeoutMs);
+    if (s < 0) return false;
+    TcpHandler* handler = new TcpHandler(s, m_sizing, requestId);
+    // The client value goes out before the select thread can see the socket,
+    // so nothing the server sends can overtake the handshake's first step.
+    if ((requestId > 0 && !handler->beginHandshake(timeoutMs))) {
+        delete handler;
+        return false;
+    }
+    const NetID added = m_core.addHandler(handler);
+    if (added == INVALID_NETID) {
+        delete handler;
+        return false;
+    }
+    id = added;
+    return true;
+}
+
+bool BasicNetwork::connectByName(const char* host, const char* service, NetID& id, int timeoutMs, int requestId) {
+    const int s = resolveAndConnect(host, service, timeoutMs);
+    if (s < 0) return false;
+    TcpHandler* handler = new TcpHandler(s, m_sizing, requestId);
+    if ((requestId > 0 && !handler->beginHandshake(timeoutMs))) {
+        delete handler;
+        return false;
+    }
+    const NetID added = m_core.addHandler(handler);
+    if (added == INVALID_NETID) {
+        delete handler;
+        return false;
+    }
+    id = added;
+    return true;
+}
+
+bool BasicNetwork::connectByAddress(const char* ip, uint16_t port, NetID& id, int timeoutMs, int requestId) {
+    in_addr address{};
+    if (!parseDottedIPv4(ip, &address)) return false;
+    return connect(ntohl(address.s_addr), port, id, timeoutMs, requestId);
+}
+
+bool BasicNetwork::connectAsync(uint32_t ip, uint16_t port, int& requestId, int timeoutMs) {
+    if (m_requestCounter == INT_MAX) m_requestCounter = 0;
+    ConnectRequest request;
+    request.requestId = requestId = ++m_requestCounter;
+    request.ip = ip;
+    request.port = port;
+    request.timeoutMs = timeoutMs;
+    if (!m_requests.push(std::move(request), 0)) return false;
+    m_wakeUp.set();
+    return true;
+}
+
+bool BasicNetwork::connectAsyncByName(const char* host, const char* service, int& requestId, int timeoutMs) {
+    if (m_requestCounter == INT_MAX) m_requestCounter = 0;
+    ConnectRequest request;
+    request.requestId = requestId = ++m_requestCounter;
+    // A request without a host would be taken for one by address.
+    request.host = host && *host ? host : " ";
+    request.service = service ? service : "";
+    request.timeoutMs = timeoutMs;
+    if (!m_requests.push(std::move(request), 0)) return false;
+    m_wakeUp.set();
+    return true;
+}
+
+bool BasicNetwork::listen(uint16_t port, int backlog, NetID& id, const char* ip) {
+    ListenHandler* handler = new ListenHandler(m_sizing);
+    if (handler->openSocket(port, backlog, ip) < 0) {
+        delete handler;
+        return false;
+    }
+    const NetID added = m_core.addHandler(handler);
+    if (added == INVALID_NETID) {
+        delete handler;
+        return false;
+    }
+    id = added;
+    return true;
+}
+
+void BasicNetwork::start() {
+    m_core.start();
+    if (m_running.exchange(true, std::memory_order_acq_rel)) return;
+    if (!m_asyncThread.start(&BasicNetwork::asyncConnectMain, this)) m_running.store(false, std::memory_order_release);
+}
+
+void BasicNetwork::stop() {
+    m_interrupted = true;
+    m_running.store(false, std::memory_order_release);
+    m_wakeUp.set();
+    m_asyncThread.join();
+    m_core.stop();
+    freeQueuedJobs();
+}
+
+void BasicNetwork::freeQueuedJobs() {
+    Job* job = nullptr;
+    while (m_jobs.pop(job, 0)) delete job;
+}
+
+unsigned int BasicNetwork::asyncConnectMain(void* self) {
+    static_cast<BasicNetwork*>(self)->asyncConnectLoop();
+    return 0;
+}
+
+void BasicNetwork::asyncConnectLoop() {
+    while (m_running.load(std::memory_order_acquire)) {
+        ConnectRequest request;
+        if (!m_requests.pop(request, 0)) {
+            m_wakeUp.wait(100);
+            continue;
+        }
+        NetID id = INVALID_NETID;
+        const bool ok = request.host.empty()
+                            ? connect(request.ip, request.port, id, request.timeoutMs, request.requestId)
+                            : connectByName(request.host.c_str(), request.service.c_str(), id, request.timeoutMs,
+                                            request.requestId);
+        if (ok) continue;  // the connection itself reports the handshake's outcome
+        ConnectResult result;
+        result.requestId = request.requestId;
+        result.ip = request.ip;
+        result.port = request.port;
+        result.success = 0;
+        result.netId = INVALID_NETID;
+        // Wait for room, but never past a stop: the main thread may be in stop
+        // and no longer draining the results.
+        while (m_running.load(std::memory_order_acquire) && !m_results.push(result, 100)) {
+        }
+    }
+}
+
+void BasicNetwork::update() {
+    m_interrupted = false;
+    const size_t jobs = m_jobs.size();
+    for (size_t i = 0; i < jobs && !m_interrupted; ++i) {
+        Job* job = nullptr;
+        if (!m_jobs.pop(job, 0)) break;
+        job->invoke(m_callback);
+        delete job;
+    }
+    const size_t results = m_results.size();
+    for (size_t i = 0; i < results && !m_interrupted; ++i) {
+        ConnectResult result;
+        if (!m_results.pop(result, 0)) break;
+        m_callback->OnConnect(result.success, result.requestId, result.netId, result.ip, result.port);
+    }
+}

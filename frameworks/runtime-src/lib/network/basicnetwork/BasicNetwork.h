@@ -1,0 +1,81 @@
+#pragma once
+// The TCP library's top object: one select thread serves every socket, one
+// thread makes asynchronous connects, and update hands their events to the
+// callback on the thread that calls it.
+#include <atomic>
+#include <cstdint>
+
+#include "basicnetwork/BasicNetworkCore.h"
+#include "basicnetwork/INetworkCallback.h"
+#include "basicnetwork/Job.h"
+#include "basicnetwork/NetDefs.h"
+#include "lib/platform/PlatformSync.h"
+#include "lib/platform/PlatformThread.h"
+#include "lib/platform/ThreadQueue.h"
+
+class BasicNetwork {
+public:
+    static constexpr int kRequestQueueCapacity = 256;
+    static constexpr int kResultQueueCapacity = 256;
+
+    BasicNetwork(int jobQueueCapacity, int sizing);
+    // Stops both threads and frees every job and handler left, without callbacks.
+    ~BasicNetwork();
+    BasicNetwork(const BasicNetwork&) = delete;
+    BasicNetwork& operator=(const BasicNetwork&) = delete;
+
+    // Null selects the do-nothing callback.
+    void setCallback(INetworkCallback* callback);
+    INetworkCallback* getCallback() const { return m_callback; }
+
+    // Blocking connects. With requestId > 0 the key handshake runs and its
+    // outcome comes later as the request's connect event.
+    bool connect(uint32_t ip, uint16_t port, NetID& id, int timeoutMs, int requestId = 0);
+    bool connectByName(const char* host, const char* service, NetID& id, int timeoutMs, int requestId = 0);
+    bool connectByAddress(const char* ip, uint16_t port, NetID& id, int timeoutMs, int requestId = 0);
+    // Asynchronous connects: the request id is written at once; exactly one
+    // connect event for it follows. False when the request queue is full (the
+    // id is used up). Main thread only.
+    bool connectAsync(uint32_t ip, uint16_t port, int& requestId, int timeoutMs);
+    bool connectAsyncByName(const char* host, const char* service, int& requestId, int timeoutMs);
+    bool listen(uint16_t port, int backlog, NetID& id, const char* ip);
+
+    BasicNetworkCore& core() { return m_core; }
+
+    void start();
+    // Ends both threads and frees the queued jobs without invoking them. Any
+    // connect running on the connect thread finishes first (its time-out
+    // bounds it; a name lookup may take longer).
+    void stop();
+    // Runs the jobs that were queued when it started, then the connect
+    // results, each on the current callback. Events that arrive meanwhile wait
+    // for the next update, so a busy peer cannot hold the caller here.
+    void update();
+    // Ends the running update after the current job; the rest stay queued.
+    void interruptUpdate() { m_interrupted = true; }
+    bool isRunning() const { return m_running.load(std::memory_order_acquire); }
+
+    int jobQueueCapacity() const { return m_jobQueueCapacity; }
+    int sizing() const { return m_sizing; }
+    size_t queuedJobCount() const { return m_jobs.size(); }
+    size_t queuedResultCount() const { return m_results.size(); }
+
+private:
+    static unsigned int asyncConnectMain(void* self);
+    void asyncConnectLoop();
+    void freeQueuedJobs();
+
+    int m_jobQueueCapacity;
+    int m_sizing;
+    ThreadQueue<Job*> m_jobs;
+    BasicNetworkCore m_core;
+    INetworkCallback* m_callback;
+    DefaultCallback* m_defaultCallback;
+    int m_requestCounter = 0;
+    ThreadQueue<ConnectRequest> m_requests;
+    ThreadQueue<ConnectResult> m_results;
+    PlatformThread m_asyncThread;
+    PlatformEvent m_wakeUp;
+    std::atomic<bool> m_running{false};
+    bool m_interrupted = false;
+};

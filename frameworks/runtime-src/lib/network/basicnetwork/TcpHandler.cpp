@@ -1,0 +1,318 @@
+#include "basicnetwork/TcpHandler.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "basicnetwork/BasicNetworkCore.h"
+#include "basicnetwork/Job.h"
+#include "lib/memory/MsgMemPool.h"
+#include "lib/platform/PlatformSocket.h"
+#include "lib/platform/PlatformTime.h"
+
+namespace {
+
+constexpr size_t kInitialSendBuffer = 2048;
+
+uint16_t getU16(const char* p) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<uint16_t>(u[0] | (u[1] << 8));
+}
+
+uint32_t getU32(const char* p) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<uint32_t>(u[0]) | (static_cast<uint32_t>(u[1]) << 8) | (static_cast<uint32_t>(u[2]) << 16) |
+           (static_cast<uint32_t>(u[3]) << 24);
+}
+
+}  // namespace
+
+TcpHandler::TcpHandler(int socket, int sizing, int requestId)
+    : BasicNetworkHandler(KIND_CONNECTION), m_sizing(sizing) {
+    m_socket = socket;
+    if (m_socket >= 0) {
+        SocketSetNonBlocking(m_socket, true);
+        // Every write already carries all frames queued so far; holding small
+        // segments back would only delay the game's request and reply pairs.
+        int one = 1;
+        SocketSetOpt(m_socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    }
+    m_sending.resize(kInitialSendBuffer);
+    m_filling.resize(kInitialSendBuffer);
+    if (requestId > 0) {
+        m_requestId = requestId;
+        m_key.makeClientValue();
+        m_handshakeDone.store(false, std::memory_order_release);
+    }
+}
+
+TcpHandler::~TcpHandler() {
+    if (m_socket >= 0) {
+        SocketClose(m_socket);
+        m_socket = -1;
+    }
+}
+
+void TcpHandler::post(Job* job) {
+    if (m_core)
+        m_core->postJob(job);
+    else
+        delete job;
+}
+
+void TcpHandler::requestRemove() {
+    if (m_removing) return;
+    m_removing = true;
+    if (m_core) m_core->requestRemove(m_netId);
+}
+
+// ---- handshake ----
+
+bool TcpHandler::beginHandshake(int timeoutMs) {
+    if (m_requestId <= 0 || m_socket < 0) return false;
+    m_handshakeDeadline = PlatformTickCount() + static_cast<uint32_t>(timeoutMs > 0 ? timeoutMs : 0);
+    unsigned char value[4];
+    for (int i = 0; i < 4; ++i) value[i] = static_cast<unsigned char>(m_key.clientValue >> (8 * i));
+    return SocketSend(m_socket, value, sizeof(value), 0) == static_cast<ssize_t>(sizeof(value));
+}
+
+bool TcpHandler::handshakeExpired(uint32_t now) const {
+    return isHandshakePending() && static_cast<int32_t>(now - m_handshakeDeadline) >= 0;
+}
+
+void TcpHandler::failHandshake() {
+    if (m_requestId <= 0 || m_connectPosted) return;
+    m_connectPosted = true;
+    post(new JobConnect(0, m_requestId, m_netId));
+}
+
+bool TcpHandler::advanceHandshake() {
+    // The server nonce may arrive in pieces; nothing is decided before all 4
+    // bytes are here, and what follows them is frame data.
+    if (m_recv.unread() < 4) return false;
+    const uint32_t nonce = getU32(m_recv.readPointer());
+    m_recv.offset += 4;
+    const uint32_t addend = m_core ? m_core->keyAddend() : connectionKeyAddendSetting();
+    {
+        PlatformAutoLock lock(m_sendLock);
+        m_key.complete(nonce, addend);
+    }
+    const uint16_t check = m_key.replyChecksum();
+    const unsigned char reply[2] = {static_cast<unsigned char>(check & 0xFF), static_cast<unsigned char>(check >> 8)};
+    // Only 6 bytes have gone out on this socket, so the reply always fits;
+    // one that does not is a broken connection, not a reason to wait.
+    const ssize_t n = m_socket >= 0 ? SocketSend(m_socket, reply, sizeof(reply), 0) : -1;
+    if (n != static_cast<ssize_t>(sizeof(reply))) {
+        failHandshake();
+        requestRemove();
+        return false;
+    }
+    m_connectPosted = true;
+    m_handshakeDone.store(true, std::memory_order_release);
+    post(new JobConnect(1, m_requestId, m_netId));
+    if (m_core) m_core->handshakeDone(m_netId);
+    return true;
+}
+
+// ---- receiving ----
+
+bool TcpHandler::ensureReadRoom() {
+    if (m_recv.capacity - m_recv.length >= kReadChunk) return true;
+    m_recv.compact();
+    if (m_recv.capacity - m_recv.length >= kReadChunk) return true;
+    const size_t needed = m_recv.length + kReadChunk;
+    size_t target = std::max(needed, std::min(m_recv.capacity * 2, kMaxReceiveBuffer));
+    if (!m_recv.resize(target)) return false;
+    m_recvCapacity.store(m_recv.capacity, std::memory_order_relaxed);
+    return true;
+}
+
+void TcpHandler::readHeader() {
+    if (sizeof(InnerServerMsgHead) + m_recv.offset > m_recv.length) {
+        cocos2d::log("TcpHandler::readHeader (int)sizeof(InnerServerMsgHead) + buff_offset <= buff_length");
+        return;
+    }
+    std::memcpy(&m_head, m_recv.readPointer(), sizeof(m_head));
+    m_recv.offset += sizeof(m_head);
+}
+
+bool TcpHandler::cutFrames() {
+    for (;;) {
+        if (m_recvState == 0) {
+            if (m_recv.unread() < kMsgHeadSize) break;
+            readHeader();
+            // Mark and checksums are not examined: the length is all the
+            // stream needs, and a bad one only garbles this connection.
+            m_bodyLength = getU16(reinterpret_cast<const char*>(&m_head) + 2);
+            m_recvState = 1;
+        }
+        if (m_bodyLength == 0) {
+            post(new JobRecv(nullptr, 0, m_netId));
+            m_recvState = 0;
+            continue;
+        }
+        if (m_recv.unread() < static_cast<size_t>(m_bodyLength)) break;
+        char* body = static_cast<char*>(MsgMemAlloc(static_cast<size_t>(m_bodyLength)));
+        if (!body) return false;
+        std::memcpy(body, m_recv.readPointer(), static_cast<size_t>(m_bodyLength));
+        m_recv.offset += static_cast<size_t>(m_bodyLength);
+        post(new JobRecv(body, m_bodyLength, m_netId));
+        m_recvState = 0;
+    }
+    if (m_recv.unread() == 0) m_recv.length = m_recv.offset = 0;
+    return true;
+}
+
+bool TcpHandler::processReceived() {
+    if (isHandshakePending()) {
+        if (!advanceHandshake()) return !m_removing;
+    }
+    if (!cutFrames()) {
+        requestRemove();
+        return false;
+    }
+    return true;
+}
+
+void TcpHandler::onReadable() {
+    if (m_socket < 0 || m_removing) return;
+    for (;;) {
+        if (!ensureReadRoom()) {
+            requestRemove();
+            return;
+        }
+        const ssize_t n = SocketRecv(m_socket, m_recv.data + m_recv.length, kReadChunk, 0);
+        if (n > 0) {
+            m_recv.length += static_cast<size_t>(n);
+            // Frames are cut after every read: the buffer stays within one
+            // frame and one read, and whatever arrived before a close is
+            // delivered before the disconnect.
+            if (!processReceived()) return;
+            continue;
+        }
+        const int error = n < 0 ? SocketLastError() : 0;
+        if (n < 0 && SocketErrorIsWouldBlock(error)) return;
+        const char* text = n == 0 ? "connection closed by peer" : socketErrorText(error);
+        std::printf(isHandshakePending() ? "socket read error %s\n!" : "socket read error %s\n", text);
+        std::fflush(stdout);
+        requestRemove();
+        return;
+    }
+}
+
+void TcpHandler::receiveBytes(const char* data, size_t length) {
+    while (length > 0 && !m_removing) {
+        if (!ensureReadRoom()) {
+            requestRemove();
+            return;
+        }
+        const size_t n = std::min(length, kReadChunk);
+        std::memcpy(m_recv.data + m_recv.length, data, n);
+        m_recv.length += n;
+        data += n;
+        length -= n;
+        if (!processReceived()) return;
+    }
+}
+
+// ---- sending ----
+
+size_t TcpHandler::grownCapacity(size_t capacity, size_t needed) {
+    const size_t grown = capacity + capacity / 2;
+    return grown > needed ? grown : needed;
+}
+
+size_t TcpHandler::shrunkCapacity(size_t capacity, size_t justSent) {
+    if (capacity > kShrinkThreshold && 0.3 * static_cast<double>(capacity) > static_cast<double>(justSent))
+        return static_cast<size_t>(0.6 * static_cast<double>(capacity));
+    return capacity;
+}
+
+bool TcpHandler::pushSend(uint16_t /*msgType*/, const char* body, int length) {
+    if (length < 0 || length > kMaxMsgBody) return false;
+    const size_t bodyLength = static_cast<size_t>(length);
+    PlatformAutoLock lock(m_sendLock);
+    const size_t needed = m_filling.length + kMsgHeadSize + bodyLength;
+    if (m_filling.capacity < needed && !m_filling.resize(grownCapacity(m_filling.capacity, needed))) return false;
+    unsigned char* out = reinterpret_cast<unsigned char*>(m_filling.data + m_filling.length);
+    buildMsgHead(out, body, bodyLength, m_sendCounter++, m_key.keyBytes);
+    if (bodyLength) std::memcpy(out + kMsgHeadSize, body, bodyLength);
+    m_filling.length = needed;
+    return true;
+}
+
+void TcpHandler::onWritable() {
+    if (m_socket < 0 || m_removing || isHandshakePending()) return;
+    for (;;) {
+        if (m_sending.length == 0) {
+            {
+                PlatformAutoLock lock(m_sendLock);
+                // Swapping in an empty buffer would hand the same buffer back
+                // to the sender every time, and the other one, never sent
+                // from, would keep whatever size a burst gave it.
+                if (m_filling.length == 0) return;
+                m_sending.swap(m_filling);
+                m_filling.length = 0;
+                m_filling.offset = 0;
+            }
+            // All but one byte is accounted now; the last one when the buffer
+            // is out, so the socket stays in the write set until then.
+            if (m_sending.length > 1 && m_core) m_core->sent(m_netId, static_cast<int64_t>(m_sending.length - 1));
+        }
+        while (m_sentBytes < m_sending.length) {
+            const ssize_t n = SocketSend(m_socket, m_sending.data + m_sentBytes, m_sending.length - m_sentBytes, 0);
+            if (n > 0) {
+                m_sentBytes += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && SocketErrorIsWouldBlock(SocketLastError())) return;
+            requestRemove();
+            return;
+        }
+        const size_t justSent = m_sending.length;
+        if (m_core) m_core->sent(m_netId, 1);
+        m_sending.length = 0;
+        m_sending.offset = 0;
+        m_sentBytes = 0;
+        const size_t target = shrunkCapacity(m_sending.capacity, justSent);
+        if (target != m_sending.capacity) {
+            PlatformAutoLock lock(m_sendLock);
+            m_sending.resize(target);
+        }
+    }
+}
+
+void TcpHandler::onClose() {
+    if (m_socket >= 0) {
+        // An asynchronous connect gets exactly one connect event, even when
+        // its connection ends before the handshake does.
+        if (isHandshakePending()) failHandshake();
+        SocketShutdown(m_socket, SHUT_RDWR);
+        SocketClose(m_socket);
+        m_socket = -1;
+        post(new JobDisconect(m_netId, m_core));
+    }
+    {
+        PlatformAutoLock lock(m_sendLock);
+        m_sending.release();
+        m_filling.release();
+    }
+    m_sentBytes = 0;
+    m_recv.release();
+    m_recvCapacity.store(0, std::memory_order_relaxed);
+}
+
+void TcpHandler::sendBufferCapacities(size_t& filling, size_t& sending) {
+    PlatformAutoLock lock(m_sendLock);
+    filling = m_filling.capacity;
+    sending = m_sending.capacity;
+}
+
+void TcpHandler::keyBytes(unsigned char out[4]) {
+    PlatformAutoLock lock(m_sendLock);
+    std::memcpy(out, m_key.keyBytes, 4);
+}

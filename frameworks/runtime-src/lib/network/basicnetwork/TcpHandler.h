@@ -1,0 +1,103 @@
+#pragma once
+// One connected TCP socket: frames outgoing bodies behind a 16-byte header,
+// cuts the incoming stream into bodies, and for asynchronous connects runs
+// the key handshake before the connection is reported as connected.
+//
+// Framing runs on the sending thread under the send lock; everything else
+// runs on the select thread.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "basicnetwork/BasicNetworkHandler.h"
+#include "basicnetwork/ByteBuffer.h"
+#include "basicnetwork/InnerServerMsgHead.h"
+#include "basicnetwork/SessionKey.h"
+#include "lib/platform/PlatformSync.h"
+
+class Job;
+
+class TcpHandler : public BasicNetworkHandler {
+public:
+    // Bytes asked of the socket per read.
+    static constexpr size_t kReadChunk = 2048;
+    // The receive buffer never needs more: one incomplete frame plus one read.
+    static constexpr size_t kMaxReceiveBuffer = kMsgHeadSize + kMaxMsgBody + kReadChunk;
+    // Sending buffers above this size shrink when they carry little.
+    static constexpr size_t kShrinkThreshold = 0x200000;
+
+    // A request id above 0 marks an asynchronous connect: the handshake is
+    // pending from construction, before any other thread can see the handler.
+    TcpHandler(int socket, int sizing, int requestId = 0);
+    // Closes the socket without posting anything.
+    ~TcpHandler() override;
+
+    void onReadable() override;
+    void onWritable() override;
+    void onClose() override;
+
+    // Frames one body into the filling buffer. False when the buffer could
+    // not grow. Called by the core under its lock.
+    bool pushSend(uint16_t msgType, const char* body, int length);
+    // Sends the client value on the socket, before the handler joins the
+    // core; the handshake must then finish within timeoutMs. False when the
+    // value could not be sent whole.
+    bool beginHandshake(int timeoutMs);
+    // Copies the next 16 bytes of the receive buffer into the current header.
+    void readHeader();
+
+    bool isHandshakePending() const { return !m_handshakeDone.load(std::memory_order_acquire); }
+    int requestId() const { return m_requestId; }
+    // True once the deadline of a pending handshake has passed.
+    bool handshakeExpired(uint32_t now) const;
+    // Posts the failed connect event, once, for a handshake that cannot finish.
+    void failHandshake();
+
+    // Runs bytes through the receive path as if one read had returned them
+    // (in chunks of at most kReadChunk); for tests and fuzzing.
+    void receiveBytes(const char* data, size_t length);
+
+    // Receive buffer capacity, readable from any thread.
+    size_t receiveCapacity() const { return m_recvCapacity.load(std::memory_order_relaxed); }
+    // Capacities of the two send buffers, under the send lock.
+    void sendBufferCapacities(size_t& filling, size_t& sending);
+    // The key bytes in use (all zero before a handshake), under the send lock.
+    void keyBytes(unsigned char out[4]);
+
+    // The sizing value the library hands every connection; kept, not used.
+    int sizing() const { return m_sizing; }
+
+    // Growth and shrink rules of the send buffers.
+    static size_t grownCapacity(size_t capacity, size_t needed);
+    static size_t shrunkCapacity(size_t capacity, size_t justSent);
+
+private:
+    void post(Job* job);
+    // After each chunk: finish the handshake if it waits, then cut frames.
+    // False when the connection has to go.
+    bool processReceived();
+    bool advanceHandshake();
+    bool cutFrames();
+    bool ensureReadRoom();
+    void requestRemove();
+
+    ByteBuffer m_sending;
+    ByteBuffer m_filling;
+    PlatformMutex m_sendLock;
+    size_t m_sentBytes = 0;
+    int m_sizing;
+
+    int m_recvState = 0;  // 0: waiting for a header, 1: waiting for a body
+    ByteBuffer m_recv;
+    InnerServerMsgHead m_head{};
+    int m_bodyLength = 0;
+    std::atomic<size_t> m_recvCapacity{0};
+
+    std::atomic<bool> m_handshakeDone{true};
+    int m_requestId = 0;
+    bool m_connectPosted = false;
+    bool m_removing = false;
+    uint32_t m_handshakeDeadline = 0;
+    uint16_t m_sendCounter = 0;
+    SessionKey m_key;
+};

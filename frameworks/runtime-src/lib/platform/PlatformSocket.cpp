@@ -1,0 +1,310 @@
+#include "lib/platform/PlatformSocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+int SocketStartup() {
+    // A send to a peer that has gone must come back as an error, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    return 0;
+}
+
+int SocketCleanup() { return 0; }
+
+int SocketLastError() { return errno; }
+
+bool SocketErrorIsWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS; }
+
+PlatformSocketHandle SocketCreate(int family, int type, int protocol) {
+    return ::socket(family, type | SOCK_CLOEXEC, protocol);
+}
+
+int SocketClose(PlatformSocketHandle s) { return ::close(s); }
+
+int SocketShutdown(PlatformSocketHandle s, int how) { return ::shutdown(s, how); }
+
+int SocketBind(PlatformSocketHandle s, const sockaddr_in& address) {
+    return ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+}
+
+int SocketConnect(PlatformSocketHandle s, const sockaddr_in& address) {
+    return ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+}
+
+int SocketListen(PlatformSocketHandle s, int backlog) { return ::listen(s, backlog); }
+
+PlatformSocketHandle SocketAccept(PlatformSocketHandle s, sockaddr_in* peer) {
+    sockaddr_in scratch{};
+    socklen_t length = sizeof(sockaddr_in);
+    for (;;) {
+        PlatformSocketHandle r = ::accept4(s, reinterpret_cast<sockaddr*>(peer ? peer : &scratch), &length,
+                                           SOCK_CLOEXEC);
+        if (r >= 0 || errno != EINTR) return r;
+    }
+}
+
+int SocketSetNonBlocking(PlatformSocketHandle s, bool on) {
+    int flags = ::fcntl(s, F_GETFL, 0);
+    if (flags < 0) return -1;
+    flags = on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+    return ::fcntl(s, F_SETFL, flags);
+}
+
+int SocketSetOpt(PlatformSocketHandle s, int level, int name, const void* value, socklen_t length) {
+    return ::setsockopt(s, level, name, value, length);
+}
+
+int SocketGetOpt(PlatformSocketHandle s, int level, int name, void* value, socklen_t* length) {
+    return ::getsockopt(s, level, name, value, length);
+}
+
+int SocketGetPeerName(PlatformSocketHandle s, sockaddr_in* address) {
+    socklen_t length = sizeof(sockaddr_in);
+    return ::getpeername(s, reinterpret_cast<sockaddr*>(address), &length);
+}
+
+int SocketGetSockName(PlatformSocketHandle s, sockaddr_in* address) {
+    socklen_t length = sizeof(sockaddr_in);
+    return ::getsockname(s, reinterpret_cast<sockaddr*>(address), &length);
+}
+
+ssize_t SocketRecv(PlatformSocketHandle s, void* buffer, size_t length, int flags) {
+    for (;;) {
+        ssize_t r = ::recv(s, buffer, length, flags);
+        if (r >= 0 || errno != EINTR) return r;
+    }
+}
+
+ssize_t SocketSend(PlatformSocketHandle s, const void* buffer, size_t length, int flags) {
+    for (;;) {
+        ssize_t r = ::send(s, buffer, length, flags | MSG_NOSIGNAL);
+        if (r >= 0 || errno != EINTR) return r;
+    }
+}
+
+ssize_t SocketRecvFrom(PlatformSocketHandle s, void* buffer, size_t length, int flags, sockaddr_in* from) {
+    socklen_t fromLength = sizeof(sockaddr_in);
+    return ::recvfrom(s, buffer, length, flags, reinterpret_cast<sockaddr*>(from), from ? &fromLength : nullptr);
+}
+
+ssize_t SocketSendTo(PlatformSocketHandle s, const void* buffer, size_t length, int flags, const sockaddr_in& to) {
+    return ::sendto(s, buffer, length, flags | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+}
+
+// ---- socket set ----
+
+void SocketSetZero(PlatformSocketSet& set) { set.fd_count = 0; }
+
+bool SocketSetContains(const PlatformSocketSet& set, PlatformSocketHandle s) {
+    for (unsigned int i = 0; i < set.fd_count; ++i)
+        if (set.fd_array[i] == s) return true;
+    return false;
+}
+
+bool SocketSetAdd(PlatformSocketSet& set, PlatformSocketHandle s) {
+    if (SocketSetContains(set, s)) return true;
+    if (set.fd_count >= PLATFORM_SOCKET_SET_SIZE) return false;
+    set.fd_array[set.fd_count++] = s;
+    return true;
+}
+
+void SocketSetRemove(PlatformSocketSet& set, PlatformSocketHandle s) {
+    for (unsigned int i = 0; i < set.fd_count; ++i) {
+        if (set.fd_array[i] == s) {
+            std::memmove(&set.fd_array[i], &set.fd_array[i + 1], (set.fd_count - i - 1) * sizeof(set.fd_array[0]));
+            --set.fd_count;
+            return;
+        }
+    }
+}
+
+namespace {
+
+// Keeps the entries of `set` whose poll entries (starting at `first`) show `mask`.
+int keepReady(PlatformSocketSet* set, const std::vector<pollfd>& fds, size_t first, short mask) {
+    if (!set) return 0;
+    unsigned int kept = 0;
+    for (unsigned int i = 0; i < set->fd_count; ++i)
+        if (fds[first + i].revents & mask) set->fd_array[kept++] = set->fd_array[i];
+    set->fd_count = kept;
+    return static_cast<int>(kept);
+}
+
+}  // namespace
+
+int SocketSelect(PlatformSocketSet* readSet, PlatformSocketSet* writeSet, PlatformSocketSet* exceptSet,
+                 int timeoutMs, int wakeFd) {
+    // One poll entry per set membership: poll accepts a descriptor more than
+    // once, and each entry reports for its own set.
+    thread_local std::vector<pollfd> fds;
+    fds.clear();
+    const size_t readFirst = fds.size();
+    if (readSet)
+        for (unsigned int i = 0; i < readSet->fd_count; ++i) fds.push_back({readSet->fd_array[i], POLLIN, 0});
+    const size_t writeFirst = fds.size();
+    if (writeSet)
+        for (unsigned int i = 0; i < writeSet->fd_count; ++i) fds.push_back({writeSet->fd_array[i], POLLOUT, 0});
+    const size_t exceptFirst = fds.size();
+    if (exceptSet)
+        for (unsigned int i = 0; i < exceptSet->fd_count; ++i) fds.push_back({exceptSet->fd_array[i], POLLPRI, 0});
+    const size_t wakeIndex = fds.size();
+    if (wakeFd >= 0) fds.push_back({wakeFd, POLLIN, 0});
+
+    int r = ::poll(fds.data(), fds.size(), timeoutMs < 0 ? -1 : timeoutMs);
+    if (r < 0) {
+        if (errno != EINTR) return -1;
+        r = 0;  // a signal cut the wait short: report a time-out
+        for (auto& p : fds) p.revents = 0;
+    }
+    if (wakeFd >= 0 && (fds[wakeIndex].revents & POLLIN)) {
+        uint64_t drained;
+        while (::read(wakeFd, &drained, sizeof(drained)) > 0) {
+        }
+    }
+    // Like select: end of stream, errors and a closed descriptor make a socket
+    // readable (the read then reports them), and errors make it writable.
+    int ready = keepReady(readSet, fds, readFirst, POLLIN | POLLHUP | POLLERR | POLLNVAL);
+    ready += keepReady(writeSet, fds, writeFirst, POLLOUT | POLLHUP | POLLERR | POLLNVAL);
+    ready += keepReady(exceptSet, fds, exceptFirst, POLLPRI);
+    return ready;
+}
+
+// ---- connects ----
+
+namespace {
+
+// Waits for a non-blocking connect on `s` to finish; true when it succeeded.
+bool finishConnect(PlatformSocketHandle s, int connectResult, int timeoutMs) {
+    if (connectResult == 0) return true;
+    if (errno != EINPROGRESS && errno != EINTR) return false;  // refused at once
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{s, POLLOUT, 0};
+        int r = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+        if (r > 0) break;
+        if (r == 0) return false;  // time-out
+        if (errno != EINTR) return false;
+    }
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+    return error == 0;
+}
+
+// Game messages are small and answered one by one; every write already
+// carries all frames queued so far, so delaying small segments only adds latency.
+void setNoDelay(PlatformSocketHandle s) {
+    int one = 1;
+    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+}
+
+PlatformSocketHandle connectAddress(const sockaddr* address, socklen_t length, int family, int timeoutMs) {
+    PlatformSocketHandle s = SocketCreate(family, SOCK_STREAM, IPPROTO_TCP);
+    if (s < 0) return PLATFORM_INVALID_SOCKET;
+    if (SocketSetNonBlocking(s, true) != 0) {
+        ::close(s);
+        return PLATFORM_INVALID_SOCKET;
+    }
+    int r = ::connect(s, address, length);
+    if (!finishConnect(s, r, timeoutMs)) {
+        ::close(s);
+        return PLATFORM_INVALID_SOCKET;
+    }
+    setNoDelay(s);
+    return s;
+}
+
+}  // namespace
+
+PlatformSocketHandle connectWithTimeout(const sockaddr_in& address, int timeoutMs) {
+    return connectAddress(reinterpret_cast<const sockaddr*>(&address), sizeof(address), AF_INET, timeoutMs);
+}
+
+PlatformSocketHandle resolveAndConnect(const char* host, const char* service, int timeoutMs) {
+    if (!host || !service) return PLATFORM_INVALID_SOCKET;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(host, service, &hints, &list) != 0) return PLATFORM_INVALID_SOCKET;
+    PlatformSocketHandle s = PLATFORM_INVALID_SOCKET;
+    for (addrinfo* a = list; a && s < 0; a = a->ai_next)
+        s = connectAddress(a->ai_addr, a->ai_addrlen, a->ai_family, timeoutMs);
+    ::freeaddrinfo(list);
+    return s;
+}
+
+bool parseDottedIPv4(const char* text, in_addr* out) {
+    if (!text) return false;
+    in_addr a{};
+    if (::inet_aton(text, &a) == 0) return false;
+    if (out) *out = a;
+    return true;
+}
+
+PlatformSocketHandle connectByAddressText(const char* ip, uint16_t port, int timeoutMs) {
+    sockaddr_in address{};
+    if (!parseDottedIPv4(ip, &address.sin_addr)) return PLATFORM_INVALID_SOCKET;
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    return connectWithTimeout(address, timeoutMs);
+}
+
+int resolveToIPv4List(const char* host, const char* service, sockaddr_in* out, int maxCount) {
+    if (!host || !out || maxCount <= 0) return 0;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(host, service, &hints, &list) != 0) return 0;
+    int n = 0;
+    for (addrinfo* a = list; a && n < maxCount; a = a->ai_next) {
+        if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
+        std::memcpy(&out[n++], a->ai_addr, sizeof(sockaddr_in));
+    }
+    ::freeaddrinfo(list);
+    return n;
+}
+
+const char* ipv4ToDottedText(in_addr address) {
+    thread_local char text[INET_ADDRSTRLEN];
+    if (!::inet_ntop(AF_INET, &address, text, sizeof(text))) text[0] = '\0';
+    return text;
+}
+
+bool hostToDottedText(const char* host, char* out, size_t size) {
+    if (!out || size == 0) return false;
+    sockaddr_in address{};
+    if (resolveToIPv4List(host, nullptr, &address, 1) != 1) return false;
+    std::strncpy(out, ipv4ToDottedText(address.sin_addr), size - 1);
+    out[size - 1] = '\0';
+    return true;
+}
+
+const char* socketErrorText(int code, char* buffer, size_t size) {
+    thread_local char fallback[1024];
+    if (!buffer || size == 0) {
+        buffer = fallback;
+        size = sizeof(fallback);
+    }
+    char scratch[256];
+    // The GNU strerror_r may return a static text instead of filling scratch.
+    const char* text = ::strerror_r(code, scratch, sizeof(scratch));
+    std::strncpy(buffer, text ? text : "", size - 1);
+    buffer[size - 1] = '\0';
+    return buffer;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The socket layer of the network library: thin wrappers over POSIX sockets
+// with the Winsock-era names and results the library was written against,
+// connects with a time-out, name lookups, and a socket set waited on with poll.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+
+typedef int PlatformSocketHandle;
+constexpr PlatformSocketHandle PLATFORM_INVALID_SOCKET = -1;
+constexpr int PLATFORM_SOCKET_ERROR = -1;
+
+// ---- wrappers: each calls the system function and returns its result ----
+
+// Ignores SIGPIPE for the process (a peer that closed must not kill us); no
+// other start-up is needed on this platform. Always succeeds.
+int SocketStartup();
+int SocketCleanup();
+// errno of the last failed call on this thread.
+int SocketLastError();
+// True for the "try again later" results of a non-blocking call.
+bool SocketErrorIsWouldBlock(int error);
+
+PlatformSocketHandle SocketCreate(int family, int type, int protocol);
+int SocketClose(PlatformSocketHandle s);
+int SocketShutdown(PlatformSocketHandle s, int how);
+int SocketBind(PlatformSocketHandle s, const sockaddr_in& address);
+int SocketConnect(PlatformSocketHandle s, const sockaddr_in& address);
+int SocketListen(PlatformSocketHandle s, int backlog);
+PlatformSocketHandle SocketAccept(PlatformSocketHandle s, sockaddr_in* peer);
+// Non-blocking mode on (true) or off.
+int SocketSetNonBlocking(PlatformSocketHandle s, bool on);
+int SocketSetOpt(PlatformSocketHandle s, int level, int name, const void* value, socklen_t length);
+int SocketGetOpt(PlatformSocketHandle s, int level, int name, void* value, socklen_t* length);
+int SocketGetPeerName(PlatformSocketHandle s, sockaddr_in* address);
+int SocketGetSockName(PlatformSocketHandle s, sockaddr_in* address);
+ssize_t SocketRecv(PlatformSocketHandle s, void* buffer, size_t length, int flags);
+// Never raises SIGPIPE.
+ssize_t SocketSend(PlatformSocketHandle s, const void* buffer, size_t length, int flags);
+ssize_t SocketRecvFrom(PlatformSocketHandle s, void* buffer, size_t length, int flags, sockaddr_in* from);
+ssize_t SocketSendTo(PlatformSocketHandle s, const void* buffer, size_t length, int flags, const sockaddr_in& to);
+
+// ---- the socket set ----
+
+// Up to 1024 sockets in insertion order, whatever their descriptor values;
+// waited on with poll, so descriptors of 1024 and above work.
+constexpr unsigned int PLATFORM_SOCKET_SET_SIZE = 1024;
+
+struct PlatformSocketSet {
+    unsigned int fd_count;
+    PlatformSocketHandle fd_array[PLATFORM_SOCKET_SET_SIZE];
+};
+
+void SocketSetZero(PlatformSocketSet& set);
+// True when the socket is in the set afterwards; false when the set is full.
+bool SocketSetAdd(PlatformSocketSet& set, PlatformSocketHandle s);
+// Keeps the order of the others.
+void SocketSetRemove(PlatformSocketSet& set, PlatformSocketHandle s);
+bool SocketSetContains(const PlatformSocketSet& set, PlatformSocketHandle s);
+
+// Waits up to timeoutMs (negative: without limit) until a socket of readSet is
+// readable (data, end of stream or error), one of writeSet writable, or one of
+// exceptSet has urgent data. Any set may be null. Each given set is rewritten
+// to hold only its ready sockets, in their order. Returns the number of ready
+// entries over all sets, 0 on time-out, -1 on error.
+//
+// wakeFd, when not -1, is a descriptor (an eventfd) that other threads write
+// to cut the wait short; it is drained here and never counted.
+int SocketSelect(PlatformSocketSet* readSet, PlatformSocketSet* writeSet, PlatformSocketSet* exceptSet,
+                 int timeoutMs, int wakeFd = -1);
+
+// ---- connects and lookups ----
+
+// A TCP socket connected to `address` within timeoutMs, left non-blocking;
+// -1 when the connect failed or did not finish in time.
+PlatformSocketHandle connectWithTimeout(const sockaddr_in& address, int timeoutMs);
+// Tries each address of the host in turn (any family) with the same wait; the
+// first success wins. The lookup itself is not bounded by the time-out.
+PlatformSocketHandle resolveAndConnect(const char* host, const char* service, int timeoutMs);
+// Dotted IPv4 text; -1 for text that is not an address.
+PlatformSocketHandle connectByAddressText(const char* ip, uint16_t port, int timeoutMs);
+// The host's IPv4 addresses, at most maxCount; 0 on failure.
+int resolveToIPv4List(const char* host, const char* service, sockaddr_in* out, int maxCount);
+// The host's first IPv4 address as dotted text, cut to `size` and terminated.
+bool hostToDottedText(const char* host, char* out, size_t size);
+// Dotted text of a raw IPv4 address (network order), in a buffer of this thread.
+const char* ipv4ToDottedText(in_addr address);
+// True for a valid dotted IPv4 text; the address in network order.
+bool parseDottedIPv4(const char* text, in_addr* out);
+
+// The system's text for an error code, cut to `size`; with a null buffer a
+// buffer of 1,024 bytes owned by the calling thread is used.
+const char* socketErrorText(int code, char* buffer = nullptr, size_t size = 0);

@@ -1,0 +1,275 @@
+#include "HttpDownloader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <new>
+
+#include "HttpTransfer.h"
+#include "UtilEx.h"
+#include "base/ccLog.h"
+
+using httpdetail::Item;
+
+namespace {
+
+struct DownloadItem : Item {
+    std::string url;
+    std::string path;    // as given; empty: keep the body in memory
+    std::string target;  // path with '/' separators, where the file ends up
+    std::string temp;    // the file being written, until it replaces target
+    std::string body;
+    FILE* file = nullptr;
+};
+
+std::string forwardSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// True when the path names a folder to create: "name" and "/name" do not.
+bool hasFolder(const std::string& path) {
+    for (size_t i = path.size(); i-- > 1;)
+        if (path[i] == '/' && path[i - 1] != '/') return true;
+    return false;
+}
+
+std::string tempSuffix() {
+    static std::atomic<unsigned long> counter{0};
+    char buf[48];
+    snprintf(buf, sizeof buf, ".%ld.%lu.part", static_cast<long>(getpid()), counter.fetch_add(1) + 1);
+    return buf;
+}
+
+// Opens a fresh file next to `target`; never one that already exists.
+FILE* openTempFor(const std::string& target, std::string* temp) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+        *temp = target + tempSuffix();
+        fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        temp->clear();
+        return nullptr;
+    }
+    // The replacement keeps the permissions of the file it replaces.
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && fchmod(fd, st.st_mode & 0777) != 0) {
+        // not worth failing the download over: the file keeps the default mode
+    }
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        ::unlink(temp->c_str());
+        temp->clear();
+    }
+    return f;
+}
+
+// Short writes are answered as such, so libcurl fails the transfer instead of
+// reporting a truncated file as complete.
+size_t writeToItem(char* data, size_t size, size_t count, void* userp) {
+    auto* item = static_cast<DownloadItem*>(userp);
+    size_t n = size * count;
+    if (!data || !item) return n;
+    if (item->file) return fwrite(data, 1, n, item->file);
+    try {
+        item->body.append(data, n);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+class HttpDownloaderImpl : public httpdetail::Engine {
+public:
+    ~HttpDownloaderImpl() override {
+        for (auto& entry : _items) clean(entry.second.get());
+        _items.clear();
+    }
+
+    bool addRequest(const std::string& url, const std::string& path, int timeoutSec) {
+        auto it = _items.find(url);
+        if (it != _items.end()) {
+            if (!it->second->done) return true;
+            // Finished in this tick and asked for again from its callback: a
+            // new download, not a silent no-op. The old record lives on until
+            // the tick ends, because the callback still reads its strings.
+            retire(std::move(it->second));
+            _items.erase(it);
+        }
+        if (!httpdetail::allowedUrl(url)) {
+            cocos2d::log("HttpDownloader:addRequest refused, not an http or https URL: %s",
+                         httpdetail::loggableUrl(url).c_str());
+            return false;
+        }
+        auto item = std::make_unique<DownloadItem>();
+        item->url = url;
+        item->path = path;
+        item->timeout = timeoutSec;
+        if (!start(item.get())) return false;
+        _items.emplace(url, std::move(item));
+        return true;
+    }
+
+    void delRequest(const std::string& url) {
+        auto it = _items.find(url);
+        if (it == _items.end()) return;
+        clean(it->second.get());
+        retire(std::move(it->second));
+        _items.erase(it);
+    }
+
+    HttpDownloader::Callback _callback;
+    double _size = 0.0;
+    double _speed = 0.0;
+
+protected:
+    bool idle() const override { return _items.empty(); }
+
+    void complete(Item* base, CURLcode result, long code) override {
+        auto* item = static_cast<DownloadItem*>(base);
+        bool ok = result == CURLE_OK && code == 200;
+        long long size = -1;
+        if (item->file) {
+            long long written = ftello(item->file);
+            ok = ok && commit(item);
+            if (ok) size = written;
+        } else if (ok) {
+            size = static_cast<long long>(item->body.size());
+        } else {
+            item->body.clear();
+        }
+        if (!ok)
+            cocos2d::log("HttpDownloader:download fail: %s (%s, response %ld)", httpdetail::loggableUrl(item->url).c_str(),
+                         httpdetail::failureText(result, code == 200), code);
+        clean(item);
+        // A copy: the callback may replace itself through setCallback.
+        HttpDownloader::Callback callback = _callback;
+        if (callback) callback(item->url, item->path, item->body, httpdetail::clampSize(size));
+    }
+
+    void sweep() override {
+        _size = 0.0;
+        _speed = 0.0;
+        for (auto it = _items.begin(); it != _items.end();) {
+            DownloadItem* item = it->second.get();
+            if (!item || item->done) {
+                it = _items.erase(it);
+                continue;
+            }
+            if (item->easy) {
+                curl_off_t bytes = 0, speed = 0;
+                curl_easy_getinfo(item->easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+                curl_easy_getinfo(item->easy, CURLINFO_SPEED_DOWNLOAD_T, &speed);
+                _size += static_cast<double>(bytes);
+                _speed += static_cast<double>(speed);
+            }
+            ++it;
+        }
+    }
+
+private:
+    bool start(DownloadItem* item) {
+        if (!ensureMulti()) return false;
+        if (!item->path.empty()) {
+            item->target = forwardSlashes(item->path);
+            if (hasFolder(item->target)) UtilEx::makeDirectory(UtilEx::getDirectory(item->target));
+            item->file = openTempFor(item->target, &item->temp);
+            if (!item->file) {
+                cocos2d::log("HttpDownloader:addRequest cannot open a file beside %s", item->path.c_str());
+                clean(item);
+                return false;
+            }
+        }
+        item->easy = httpdetail::makeEasy(item, item->url, false);
+        bool ok = item->easy != nullptr;
+        ok = ok && curl_easy_setopt(item->easy, CURLOPT_WRITEFUNCTION, writeToItem) == CURLE_OK;
+        ok = ok && curl_easy_setopt(item->easy, CURLOPT_WRITEDATA, static_cast<void*>(item)) == CURLE_OK;
+        ok = ok && curl_easy_setopt(item->easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+        ok = ok && attach(item);
+        if (!ok) {
+            cocos2d::log("HttpDownloader:addRequest cannot start %s", httpdetail::loggableUrl(item->url).c_str());
+            clean(item);
+        }
+        return ok;
+    }
+
+    // Flushes the temporary file to disk and renames it over the target, so
+    // the target is always either the old file or the whole new one.
+    bool commit(DownloadItem* item) {
+        FILE* f = item->file;
+        item->file = nullptr;
+        bool ok = fflush(f) == 0 && fsync(fileno(f)) == 0;
+        ok = fclose(f) == 0 && ok;
+        ok = ok && ::rename(item->temp.c_str(), item->target.c_str()) == 0;
+        if (ok) item->temp.clear();
+        return ok;
+    }
+
+    // Detaches the handle and throws away an unfinished temporary file.
+    void clean(DownloadItem* item) {
+        detach(item);
+        if (item->file) {
+            fclose(item->file);
+            item->file = nullptr;
+        }
+        if (!item->temp.empty()) {
+            ::unlink(item->temp.c_str());
+            item->temp.clear();
+        }
+        item->done = true;
+    }
+
+    std::map<std::string, std::unique_ptr<DownloadItem>> _items;
+};
+
+HttpDownloader* HttpDownloader::create() {
+    auto* task = new (std::nothrow) HttpDownloader();
+    if (task && task->_impl) {
+        cocos2d::log("HttpDownloader:create %p", static_cast<void*>(task));
+        task->autorelease();
+        HttpManager::getInstance()->add(task);
+        return task;
+    }
+    delete task;
+    return nullptr;
+}
+
+HttpDownloader::HttpDownloader() : _impl(new (std::nothrow) HttpDownloaderImpl()) {}
+
+HttpDownloader::~HttpDownloader() { delete _impl; }
+
+bool HttpDownloader::addRequest(const std::string& url, const std::string& path, int timeoutSec) {
+    return _impl && _impl->addRequest(url, path, timeoutSec);
+}
+
+void HttpDownloader::delRequest(const std::string& url) {
+    if (_impl) _impl->delRequest(url);
+}
+
+double HttpDownloader::getDownloadSize() { return _impl ? _impl->_size : 0.0; }
+
+double HttpDownloader::getDownloadSpeed() { return _impl ? _impl->_speed : 0.0; }
+
+bool HttpDownloader::setCallback(const Callback& callback) {
+    if (!_impl) return false;
+    _impl->_callback = callback;
+    return true;
+}
+
+void HttpDownloader::update() {
+    if (!_impl) return;
+    KeepAlive keep(this);
+    _impl->tick(_selectTimeout);
+}

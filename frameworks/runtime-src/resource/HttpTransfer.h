@@ -1,0 +1,84 @@
+#pragma once
+// What the three HTTP task classes share underneath: the easy-handle settings
+// every transfer gets, and a multi handle with its tick. Internal to the
+// resource library; scripts and other services use the task classes.
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace httpdetail {
+
+// One transfer. `done` is set once the record is cleaned (finished, failed to
+// start, or cancelled); cleaned records are deleted by the tick's sweep.
+struct Item {
+    virtual ~Item() = default;
+    bool done = false;
+    CURL* easy = nullptr;
+    int timeout = 0;  // seconds; 0 or less: no total limit
+};
+
+// Only http and https are ever fetched, whatever the scripts pass; a URL
+// without a scheme counts as what libcurl would guess for it.
+bool allowedUrl(const std::string& url);
+
+// A new easy handle carrying the settings every transfer shares (protocols,
+// redirects, TLS checks, time limits), tied to `item`. Null when libcurl
+// refuses any of them: a handle missing one of its safety settings is never
+// started.
+CURL* makeEasy(Item* item, const std::string& url, bool forbidReuse);
+
+// The URL as log lines show it: without its query and fragment, which may
+// carry tokens.
+std::string loggableUrl(const std::string& url);
+
+// Why a completed transfer counts as failed, for its log line.
+const char* failureText(CURLcode result, bool responseOk);
+
+// Clamps a byte count into the int the handlers receive.
+int clampSize(long long bytes);
+
+class Engine {
+public:
+    Engine();
+    // Derived destructors clean their records first, so no easy handle is
+    // still attached when the multi handle goes.
+    virtual ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Waits up to min(waitMs, libcurl's own timeout) in 1..10 ms, drives the
+    // transfers, completes the finished ones (their callbacks run here) and
+    // sweeps the cleaned records. A tick started from inside one of its own
+    // callbacks returns at once: the outer tick still uses those records.
+    void tick(int waitMs);
+
+protected:
+    bool ensureMulti();
+    // Attaches a prepared easy handle. Outside a tick it also drives the
+    // transfer once; inside one (a request made from a callback) that first
+    // drive waits for the end of the tick, so nothing new completes while
+    // the tick is still handing out results.
+    bool attach(Item* item);
+    // Detaches and frees the easy handle, if any.
+    void detach(Item* item);
+    // A record taken out of its container: deleted now, or at the end of the
+    // tick when a callback may still hold references into it.
+    void retire(std::unique_ptr<Item> item);
+    bool ticking() const { return _ticking; }
+
+    virtual bool idle() const = 0;
+    virtual void complete(Item* item, CURLcode result, long responseCode) = 0;
+    // Deletes cleaned records and recomputes any totals.
+    virtual void sweep() = 0;
+
+    CURLM* _multi = nullptr;
+
+private:
+    bool _ticking = false;
+    bool _kickPending = false;
+    std::vector<std::unique_ptr<Item>> _retired;
+};
+
+}  // namespace httpdetail

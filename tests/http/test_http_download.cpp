@@ -1,0 +1,215 @@
+// HttpDownloader against the local server.
+#include <sys/resource.h>
+
+#include "http_test_support.h"
+
+using namespace httptest;
+
+namespace {
+
+class HttpDownload : public HttpTest {
+protected:
+    void SetUp() override {
+        HttpTest::SetUp();
+        if (HasFatalFailure()) return;
+        d_ = HttpDownloader::create();
+        ASSERT_NE(d_, nullptr);
+        d_->retain();  // as a script keeps its task
+        d_->setCallback(calls_.download());
+    }
+    void TearDown() override {
+        if (d_) d_->release();
+        HttpTest::TearDown();
+    }
+
+    bool waitCalls(size_t n) {
+        return framesUntil([&] { return calls_.size() >= n; });
+    }
+
+    HttpDownloader* d_ = nullptr;
+    Calls calls_;
+};
+
+}  // namespace
+
+TEST_F(HttpDownload, ToAFileInAMissingFolderWithItsSize) {
+    const std::string bytes = noise(100000, 2);
+    writeRaw(Server::get().file("blob.bin"), bytes);
+    const std::string target = at("new/deeper/blob.bin");
+    ASSERT_TRUE(d_->addRequest(url("/files/blob.bin"), target, 30));
+    ASSERT_TRUE(waitCalls(1));
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].url, url("/files/blob.bin"));
+    EXPECT_EQ(calls_[0].second, target);
+    EXPECT_EQ(calls_[0].body, "");
+    EXPECT_EQ(calls_[0].size, 100000);
+    EXPECT_EQ(readRaw(target), bytes);
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(listDir(at("new/deeper")), std::vector<std::string>{"blob.bin"});
+}
+
+TEST_F(HttpDownload, ToMemoryWithItsSize) {
+    const std::string bytes = noise(70000, 3);
+    writeRaw(Server::get().file("mem.bin"), bytes);
+    ASSERT_TRUE(d_->addRequest(url("/files/mem.bin"), "", 0));
+    ASSERT_TRUE(waitCalls(1));
+    EXPECT_EQ(calls_[0].second, "");
+    EXPECT_EQ(calls_[0].size, 70000);
+    EXPECT_EQ(calls_[0].body, bytes);
+}
+
+TEST_F(HttpDownload, AnEmptyBodyIsASuccessOfSizeZero) {
+    writeRaw(Server::get().file("empty.bin"), "");
+    ASSERT_TRUE(d_->addRequest(url("/files/empty.bin"), "", 0));
+    ASSERT_TRUE(d_->addRequest(url("/files/empty.bin?file"), at("empty.bin"), 0));
+    ASSERT_TRUE(waitCalls(2));
+    EXPECT_EQ(calls_[0].size, 0);
+    EXPECT_EQ(calls_[1].size, 0);
+    EXPECT_TRUE(exists(at("empty.bin")));
+}
+
+TEST_F(HttpDownload, NotFoundAndServerErrorGiveMinusOne) {
+    ASSERT_TRUE(d_->addRequest(url("/status/404"), "", 0));
+    ASSERT_TRUE(d_->addRequest(url("/status/500"), at("err/500.bin"), 0));
+    ASSERT_TRUE(waitCalls(2));
+    for (const Call& c : calls_.list) {
+        EXPECT_EQ(c.size, -1) << c.url;
+        EXPECT_EQ(c.body, "") << c.url;  // the error page is not handed on
+    }
+    EXPECT_FALSE(exists(at("err/500.bin")));
+    EXPECT_EQ(listDir(at("err")), std::vector<std::string>{});
+}
+
+TEST_F(HttpDownload, ARedirectIsFollowed) {
+    writeRaw(Server::get().file("moved.bin"), "moved here");
+    ASSERT_TRUE(d_->addRequest(url("/redirect?to=/files/moved.bin"), "", 0));
+    ASSERT_TRUE(waitCalls(1));
+    EXPECT_EQ(calls_[0].size, 10);
+    EXPECT_EQ(calls_[0].body, "moved here");
+}
+
+TEST_F(HttpDownload, ADuplicateRequestGivesOneCallbackAndKeepsTheFirstPath) {
+    const std::string u = url("/slow?bytes=8192&ms=20");
+    ASSERT_TRUE(d_->addRequest(u, at("first.bin"), 30));
+    frame();
+    ASSERT_TRUE(d_->addRequest(u, at("second.bin"), 5));
+    ASSERT_TRUE(waitCalls(1));
+    frames(50);
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].second, at("first.bin"));
+    EXPECT_EQ(calls_[0].size, 8192);
+    EXPECT_EQ(readRaw(at("first.bin")), pattern(8192));
+    EXPECT_FALSE(exists(at("second.bin")));
+}
+
+TEST_F(HttpDownload, AnExistingFileSurvivesAFailedDownload) {
+    const std::string target = at("keep.bin");
+    writeRaw(target, "old content");
+    ASSERT_TRUE(d_->addRequest(url("/status/500"), target, 0));
+    ASSERT_TRUE(waitCalls(1));
+    EXPECT_EQ(calls_[0].size, -1);
+    EXPECT_EQ(readRaw(target), "old content");
+
+    // A server that closes mid-body, after some bytes did arrive.
+    ASSERT_TRUE(d_->addRequest(url("/close"), target, 0));
+    ASSERT_TRUE(waitCalls(2));
+    EXPECT_EQ(calls_[1].size, -1);
+    EXPECT_EQ(readRaw(target), "old content");
+    EXPECT_EQ(listDir(dir_), std::vector<std::string>{"keep.bin"});
+
+    // And a good download replaces it whole.
+    writeRaw(Server::get().file("fresh.bin"), "fresh");
+    ASSERT_TRUE(d_->addRequest(url("/files/fresh.bin"), target, 0));
+    ASSERT_TRUE(waitCalls(3));
+    EXPECT_EQ(calls_[2].size, 5);
+    EXPECT_EQ(readRaw(target), "fresh");
+}
+
+TEST_F(HttpDownload, TheTargetIsNotTouchedBeforeTheDownloadEnds) {
+    const std::string target = at("slow.bin");
+    writeRaw(target, "old content");
+    ASSERT_TRUE(d_->addRequest(url("/slow?bytes=8192&ms=20"), target, 30));
+    frames(20);
+    EXPECT_EQ(readRaw(target), "old content");
+    ASSERT_TRUE(waitCalls(1));
+    EXPECT_EQ(readRaw(target), pattern(8192));
+}
+
+TEST_F(HttpDownload, AShortWriteFailsTheTransferAndKeepsTheOldFile) {
+    writeRaw(Server::get().file("large.bin"), noise(200000, 4));
+    const std::string target = at("short.bin");
+    writeRaw(target, "old content");
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = saved;
+    tight.rlim_cur = 50000;  // files may not grow past this: the download's writes come up short
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    bool started = d_->addRequest(url("/files/large.bin"), target, 30);
+    bool finished = started && waitCalls(1);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(calls_[0].size, -1);
+    EXPECT_EQ(readRaw(target), "old content");
+    EXPECT_EQ(listDir(dir_), std::vector<std::string>{"short.bin"});
+}
+
+TEST_F(HttpDownload, DelRequestCancelsWithoutACallbackAndKeepsTheLastTotals) {
+    const std::string target = at("cancel.bin");
+    writeRaw(target, "old content");
+    const std::string u = url("/slow?bytes=200000&ms=5");
+    ASSERT_TRUE(d_->addRequest(u, target, 30));
+    ASSERT_TRUE(framesUntil([&] { return d_->getDownloadSize() > 0.0; }));
+    const double size = d_->getDownloadSize();
+    const double speed = d_->getDownloadSpeed();
+    d_->delRequest(u);
+    frames(20);
+    EXPECT_EQ(calls_.size(), 0u);
+    EXPECT_EQ(d_->getDownloadSize(), size);
+    EXPECT_EQ(d_->getDownloadSpeed(), speed);
+    EXPECT_EQ(readRaw(target), "old content");
+    EXPECT_EQ(listDir(dir_), std::vector<std::string>{"cancel.bin"});
+    d_->delRequest(u);  // gone already: nothing happens
+    d_->delRequest(url("/never"));
+}
+
+TEST_F(HttpDownload, SeveralAtOnceEachWithItsOwnCallback) {
+    for (int i = 0; i < 8; ++i) writeRaw(Server::get().file("many" + std::to_string(i)), noise(3000 + i, 10 + i));
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(d_->addRequest(url("/files/many" + std::to_string(i)), at("many/" + std::to_string(i)), 30));
+    ASSERT_TRUE(waitCalls(8));
+    for (const Call& c : calls_.list) {
+        std::string n = c.url.substr(c.url.size() - 1);
+        EXPECT_EQ(c.size, 3000 + std::stoi(n));
+        EXPECT_EQ(readRaw(at("many/" + n)), noise(3000 + std::stoi(n), 10 + std::stoi(n)));
+    }
+}
+
+TEST_F(HttpDownload, AnUnopenableTargetGivesFalseAndNoCallback) {
+    writeRaw(at("plainfile"), "x");
+    // A folder that cannot be made, because a file sits where it should be.
+    EXPECT_FALSE(d_->addRequest(url("/files/blob.bin"), at("plainfile/sub/x.bin"), 0));
+    frames(20);
+    EXPECT_EQ(calls_.size(), 0u);
+}
+
+TEST_F(HttpDownload, ANewCallbackReplacesTheOld) {
+    writeRaw(Server::get().file("cb.bin"), "cb");
+    Calls other;
+    EXPECT_TRUE(d_->setCallback(other.download()));
+    ASSERT_TRUE(d_->addRequest(url("/files/cb.bin"), "", 0));
+    ASSERT_TRUE(framesUntil([&] { return other.size() == 1; }));
+    EXPECT_EQ(calls_.size(), 0u);
+}
+
+TEST_F(HttpDownload, WithoutACallbackTheDownloadStillHappens) {
+    writeRaw(Server::get().file("nocb.bin"), "quiet");
+    d_->setCallback(nullptr);
+    ASSERT_TRUE(d_->addRequest(url("/files/nocb.bin"), at("nocb.bin"), 0));
+    ASSERT_TRUE(framesUntil([&] { return exists(at("nocb.bin")); }));
+    EXPECT_EQ(readRaw(at("nocb.bin")), "quiet");
+}

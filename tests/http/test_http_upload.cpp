@@ -1,0 +1,181 @@
+// HttpUploader against the local server's PUT sink.
+#include "http_test_support.h"
+
+using namespace httptest;
+
+namespace {
+
+class HttpUpload : public HttpTest {
+protected:
+    void SetUp() override {
+        HttpTest::SetUp();
+        if (HasFatalFailure()) return;
+        u_ = HttpUploader::create();
+        ASSERT_NE(u_, nullptr);
+        u_->retain();
+        u_->setCallback(calls_.upload());
+    }
+    void TearDown() override {
+        if (u_) u_->release();
+        HttpTest::TearDown();
+    }
+
+    bool waitCalls(size_t n) {
+        return framesUntil([&] { return calls_.size() >= n; });
+    }
+
+    std::string stored(const std::string& name) const { return readRaw(Server::get().file("uploads/" + name)); }
+
+    HttpUploader* u_ = nullptr;
+    Calls calls_;
+};
+
+// Captures what the process writes to standard output meanwhile.
+class StdoutCapture {
+public:
+    explicit StdoutCapture(const std::string& path) : _path(path) {
+        fflush(stdout);
+        _saved = dup(1);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(fd, 1);
+        ::close(fd);
+    }
+    std::string finish() {
+        fflush(stdout);
+        dup2(_saved, 1);
+        ::close(_saved);
+        _saved = -1;
+        return readRaw(_path);
+    }
+    ~StdoutCapture() {
+        if (_saved >= 0) finish();
+        unlink(_path.c_str());
+    }
+
+private:
+    std::string _path;
+    int _saved = -1;
+};
+
+}  // namespace
+
+TEST_F(HttpUpload, TheServerReceivesExactlyTheFilesBytes) {
+    const std::string bytes = noise(300000, 5);
+    writeRaw(at("src.bin"), bytes);
+    ASSERT_TRUE(u_->addRequest(url("/put/exact.bin?status=200"), at("src.bin"), 30));
+    ASSERT_TRUE(waitCalls(1));
+    EXPECT_EQ(calls_[0].url, url("/put/exact.bin?status=200"));
+    EXPECT_EQ(calls_[0].second, at("src.bin"));
+    EXPECT_EQ(calls_[0].size, 300000);
+    EXPECT_EQ(calls_[0].body, "stored 300000");
+    EXPECT_EQ(stored("exact.bin"), bytes);
+}
+
+TEST_F(HttpUpload, TwoHundredTwoHundredOneAndTwoHundredFourSucceedFourHundredFourFails) {
+    writeRaw(at("small.bin"), "twelve bytes");
+    for (const char* code : {"200", "201", "204", "404"})
+        ASSERT_TRUE(u_->addRequest(url(std::string("/put/s") + code + "?status=" + code), at("small.bin"), 30));
+    ASSERT_TRUE(waitCalls(4));
+    for (const Call& c : calls_.list) {
+        std::string code = c.url.substr(c.url.size() - 3);
+        if (code == "404") {
+            EXPECT_EQ(c.size, -1);
+        } else {
+            EXPECT_EQ(c.size, 12) << code;
+        }
+        if (code == "204") {
+            EXPECT_EQ(c.body, "");
+        }
+        if (code == "201") {
+            EXPECT_EQ(c.body, "stored 12");
+        }
+    }
+    // The 404 reply body still reaches the handler; the server kept the bytes anyway.
+    EXPECT_EQ(stored("s404"), "twelve bytes");
+}
+
+TEST_F(HttpUpload, AFinalRedirectClassAnswerIsNotASuccess) {
+    // 300 without a Location stays the final answer: the file was not taken.
+    writeRaw(at("small.bin"), "abc");
+    ASSERT_TRUE(u_->addRequest(url("/put/r300?status=300"), at("small.bin"), 30));
+    ASSERT_TRUE(waitCalls(1));
+    EXPECT_EQ(calls_[0].size, -1);
+}
+
+TEST_F(HttpUpload, AnEmptyFileUploadsWithSizeZero) {
+    writeRaw(at("empty.bin"), "");
+    ASSERT_TRUE(u_->addRequest(url("/put/empty.bin"), at("empty.bin"), 30));
+    ASSERT_TRUE(waitCalls(1));
+    EXPECT_EQ(calls_[0].size, 0);
+    EXPECT_TRUE(exists(Server::get().file("uploads/empty.bin")));
+    EXPECT_EQ(stored("empty.bin"), "");
+}
+
+TEST_F(HttpUpload, AMissingFileOrAFolderGivesFalseAndNoCallback) {
+    EXPECT_FALSE(u_->addRequest(url("/put/missing"), at("no-such-file"), 30));
+    EXPECT_FALSE(u_->addRequest(url("/put/folder"), dir_, 30));
+    frames(30);
+    EXPECT_EQ(calls_.size(), 0u);
+}
+
+TEST_F(HttpUpload, TheReplyIsKeptUpTo64KiBAndNeverPrinted) {
+    writeRaw(at("src.bin"), "payload");
+    const std::string out = at("stdout.txt");
+    std::string printed;
+    {
+        StdoutCapture capture(out);
+        ASSERT_TRUE(u_->addRequest(url("/put/reply.bin?status=200&reply=200000"), at("src.bin"), 30));
+        ASSERT_TRUE(u_->addRequest(url("/put/reply2.bin?status=201"), at("src.bin"), 30));
+        waitCalls(2);
+        printed = capture.finish();
+    }
+    ASSERT_EQ(calls_.size(), 2u);
+    for (const Call& c : calls_.list) {
+        EXPECT_EQ(c.size, 7);
+        if (c.url.find("reply=") != std::string::npos) {
+            EXPECT_EQ(c.body.size(), HttpUploader::kMaxResponse);
+            EXPECT_EQ(c.body, pattern(HttpUploader::kMaxResponse));
+        } else {
+            EXPECT_EQ(c.body, "stored 7");
+        }
+    }
+    EXPECT_EQ(printed.find("stored 7"), std::string::npos);
+    EXPECT_EQ(printed.find(pattern(64)), std::string::npos);
+}
+
+TEST_F(HttpUpload, ASecondRequestForAnUrlBeingUploadedStartsNothing) {
+    writeRaw(at("a.bin"), noise(1000, 6));
+    writeRaw(at("b.bin"), noise(2000, 7));
+    ASSERT_TRUE(u_->addRequest(url("/put/dup.bin"), at("a.bin"), 30));
+    ASSERT_TRUE(u_->addRequest(url("/put/dup.bin"), at("b.bin"), 30));
+    ASSERT_TRUE(waitCalls(1));
+    frames(30);
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].second, at("a.bin"));
+    EXPECT_EQ(stored("dup.bin"), noise(1000, 6));
+}
+
+TEST_F(HttpUpload, DelRequestCancelsWithoutACallbackAndTotalsStay) {
+    // Large enough that it is still being sent a few frames in.
+    writeRaw(at("big.bin"), noise(40 * 1024 * 1024, 8));
+    const std::string u = url("/put/cancel.bin");
+    ASSERT_TRUE(u_->addRequest(u, at("big.bin"), 30));
+    ASSERT_TRUE(framesUntil([&] { return u_->getUploadSize() > 0.0 || !calls_.list.empty(); }));
+    ASSERT_EQ(calls_.size(), 0u) << "finished before it could be cancelled";
+    const double size = u_->getUploadSize();
+    const double speed = u_->getUploadSpeed();
+    u_->delRequest(u);
+    frames(30);
+    EXPECT_EQ(calls_.size(), 0u);
+    EXPECT_EQ(u_->getUploadSize(), size);
+    EXPECT_EQ(u_->getUploadSpeed(), speed);
+}
+
+TEST_F(HttpUpload, ARedirectSendsTheFileAgainToTheNewPlace) {
+    // 307 keeps the method and body; the body is read a second time from the file.
+    writeRaw(at("src.bin"), noise(5000, 9));
+    ASSERT_TRUE(u_->addRequest(url("/redirect307?to=/put/moved.bin"), at("src.bin"), 30));
+    ASSERT_TRUE(waitCalls(1));
+    EXPECT_EQ(calls_[0].size, 5000);
+    EXPECT_EQ(stored("moved.bin"), noise(5000, 9));
+}

@@ -1,0 +1,17 @@
+-- A blocking connect (no handshake); the server sends three frames and
+-- closes: every frame arrives before exactly one disconnect.
+local d = cc.Director:getInstance()
+d:setOpenGLView(cc.GLView:createWithRect("t", {x = 0, y = 0, width = 64, height = 64}))
+local port = tonumber(os.getenv("GAME_PORT"))
+local net = GameNetManager:getInstance()
+local msg = MsgHandler:getInstance()
+net:setConnectHandler(function() print("no connect event for a blocking connect") end)
+net:setRecvHandler(function(msgType, id) print("recv", msgType, id) end)
+net:setDisconnectHandler(function(id)
+    print("disconnect", id)
+    d:getScheduler():scheduleScriptFunc(function() AdapterToLua:endGame(false) end, 0.2, false)
+end)
+local id = net:connect("127.0.0.1", port)
+print("connected", id)
+print("peer", net:getPeerName(id))
+print("by name refused", net:connect("localhost", port))

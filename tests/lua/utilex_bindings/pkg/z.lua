@@ -1,0 +1,2 @@
+print("z loaded")
+return 7

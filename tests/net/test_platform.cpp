@@ -1,0 +1,226 @@
+// The platform layer: thread queue, threads, events and semaphores, the
+// socket set and its poll-based wait, connects with a time-out.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "NetTestUtil.h"
+#include "lib/platform/PlatformSocket.h"
+#include "lib/platform/PlatformSync.h"
+#include "lib/platform/PlatformThread.h"
+#include "lib/platform/PlatformTime.h"
+#include "lib/platform/ThreadQueue.h"
+
+using namespace nettest;
+
+TEST(ThreadQueue, TryPushOnFullAndTryPopOnEmptyFailAtOnce) {
+    ThreadQueue<int> q(3);
+    int out = 0;
+    EXPECT_FALSE(q.pop(out, 0));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(q.push(i, 0));
+    EXPECT_FALSE(q.push(99, 0));
+    EXPECT_EQ(q.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(q.pop(out, 0));
+        EXPECT_EQ(out, i);
+    }
+    EXPECT_FALSE(q.pop(out, 0));
+    // The ring wraps: capacity + 1 slots reused many times.
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(q.push(i, 0));
+        ASSERT_TRUE(q.pop(out, 0));
+        EXPECT_EQ(out, i);
+    }
+}
+
+TEST(ThreadQueue, TimedPopSeesItemFromAnotherThreadAndKeepsOrder) {
+    ThreadQueue<std::string> q(8);
+    constexpr int kItems = 2000;
+    PlatformThread producer;
+    struct Arg {
+        ThreadQueue<std::string>* q;
+    } arg{&q};
+    ASSERT_TRUE(producer.start(
+        [](void* a) -> unsigned {
+            auto* q = static_cast<Arg*>(a)->q;
+            for (int i = 0; i < kItems; ++i) q->push(std::to_string(i));  // waits for room
+            return 7;
+        },
+        &arg));
+    for (int i = 0; i < kItems; ++i) {
+        std::string s;
+        ASSERT_TRUE(q.pop(s, 5000));
+        ASSERT_EQ(s, std::to_string(i));
+    }
+    EXPECT_TRUE(producer.join());
+    EXPECT_EQ(producer.exitCode(), 7u);
+}
+
+TEST(PlatformThread, RefusesSecondStartWhileHoldingAThread) {
+    PlatformEvent release;
+    PlatformThread t;
+    auto body = [](void* e) -> unsigned {
+        static_cast<PlatformEvent*>(e)->wait(5000);
+        return 0;
+    };
+    ASSERT_TRUE(t.start(body, &release));
+    EXPECT_NE(t.id(), 0u);
+    EXPECT_FALSE(t.start(body, &release));
+    release.set();
+    EXPECT_TRUE(t.join());
+    EXPECT_FALSE(t.join());
+    EXPECT_TRUE(t.start(body, &release));  // free again after the join
+    release.set();
+    EXPECT_TRUE(t.join());
+}
+
+TEST(PlatformSync, EventIsAutoResetAndWaitsReportTimeouts) {
+    PlatformEvent e;
+    EXPECT_EQ(e.wait(0), PLATFORM_WAIT_TIMEOUT);
+    e.set();
+    e.set();  // a second set before the wait changes nothing
+    EXPECT_EQ(e.wait(0), PLATFORM_WAIT_SIGNALLED);
+    EXPECT_EQ(e.wait(1), PLATFORM_WAIT_TIMEOUT);
+
+    PlatformSemaphore s(2);
+    EXPECT_EQ(s.wait(0), PLATFORM_WAIT_SIGNALLED);
+    EXPECT_EQ(s.wait(0), PLATFORM_WAIT_SIGNALLED);
+    EXPECT_EQ(s.wait(1), PLATFORM_WAIT_TIMEOUT);
+    EXPECT_TRUE(s.release());
+    EXPECT_EQ(s.wait(), PLATFORM_WAIT_SIGNALLED);
+
+    PlatformSemaphore full(PlatformSemaphore::kMaxCount);
+    EXPECT_FALSE(full.release());
+
+    PlatformMutex m;
+    m.lock();
+    EXPECT_TRUE(m.tryLock());  // a critical section may be entered again by its holder
+    m.unlock();
+    m.unlock();
+}
+
+TEST(PlatformTime, TodayAndTicks) {
+    PlatformDate d = PlatformToday();
+    EXPECT_GE(d.year, 120);
+    EXPECT_LE(d.month, 11);
+    EXPECT_GE(d.day, 1);
+    EXPECT_LE(d.day, 31);
+    const uint32_t a = PlatformTickCount();
+    PlatformSleep(2);
+    EXPECT_GE(static_cast<uint32_t>(PlatformTickCount() - a), 1u);
+}
+
+TEST(SocketSet, KeepsInsertionOrderAndHoldsAtMost1024) {
+    PlatformSocketSet set;
+    SocketSetZero(set);
+    for (int s : {50, 7, 3000, 12}) EXPECT_TRUE(SocketSetAdd(set, s));
+    EXPECT_TRUE(SocketSetAdd(set, 7));  // already there: no second entry
+    ASSERT_EQ(set.fd_count, 4u);
+    SocketSetRemove(set, 7);
+    ASSERT_EQ(set.fd_count, 3u);
+    EXPECT_EQ(set.fd_array[0], 50);
+    EXPECT_EQ(set.fd_array[1], 3000);
+    EXPECT_EQ(set.fd_array[2], 12);
+    SocketSetZero(set);
+    for (int i = 0; i < 1024; ++i) ASSERT_TRUE(SocketSetAdd(set, 10000 + i));
+    EXPECT_FALSE(SocketSetAdd(set, 5));
+    EXPECT_TRUE(SocketSetContains(set, 11023));
+    EXPECT_FALSE(SocketSetContains(set, 5));
+}
+
+TEST(SocketSet, SelectWaitsOnDescriptorsAbove1024) {
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    if (lim.rlim_cur < 2100 && lim.rlim_max >= 2100) {
+        lim.rlim_cur = lim.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &lim);
+    }
+    getrlimit(RLIMIT_NOFILE, &lim);
+    ASSERT_GE(lim.rlim_cur, 2100u) << "the test needs descriptors above 2048";
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int high = 2050;
+    ASSERT_EQ(dup2(pair[0], high), high);
+    ::close(pair[0]);
+
+    PlatformSocketSet readSet, writeSet;
+    SocketSetZero(readSet);
+    SocketSetZero(writeSet);
+    SocketSetAdd(readSet, high);
+    EXPECT_EQ(SocketSelect(&readSet, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(readSet.fd_count, 0u);
+
+    ASSERT_EQ(::write(pair[1], "x", 1), 1);
+    SocketSetZero(readSet);
+    SocketSetAdd(readSet, high);
+    SocketSetAdd(writeSet, high);
+    EXPECT_EQ(SocketSelect(&readSet, &writeSet, nullptr, 1000), 2);
+    ASSERT_EQ(readSet.fd_count, 1u);
+    EXPECT_EQ(readSet.fd_array[0], high);
+    EXPECT_EQ(writeSet.fd_count, 1u);
+    ::close(high);
+    ::close(pair[1]);
+}
+
+TEST(Connect, ClosedPortFailsAndBadTextIsRefused) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(kLoopback);
+    a.sin_port = htons(closedPort());
+    EXPECT_EQ(connectWithTimeout(a, 2000), -1);
+    EXPECT_EQ(connectByAddressText("not an address", 80, 100), -1);
+    EXPECT_EQ(connectByAddressText(nullptr, 80, 100), -1);
+}
+
+TEST(Connect, ByTextByNameAndLookups) {
+    PeerListener l;
+    int s = connectByAddressText("127.0.0.1", l.port(), 2000);
+    ASSERT_GE(s, 0);
+    SocketClose(s);
+    // "localhost" comes from the hosts file: no resolver is asked.
+    s = resolveAndConnect("localhost", std::to_string(l.port()).c_str(), 2000);
+    ASSERT_GE(s, 0);
+    SocketClose(s);
+
+    sockaddr_in list[4];
+    ASSERT_GE(resolveToIPv4List("127.0.0.1", "80", list, 4), 1);
+    EXPECT_EQ(ntohl(list[0].sin_addr.s_addr), kLoopback);
+    EXPECT_EQ(ntohs(list[0].sin_port), 80);
+    char text[32];
+    ASSERT_TRUE(hostToDottedText("127.0.0.1", text, sizeof(text)));
+    EXPECT_STREQ(text, "127.0.0.1");
+    char small[5];
+    ASSERT_TRUE(hostToDottedText("127.0.0.1", small, sizeof(small)));
+    EXPECT_STREQ(small, "127.");
+    // glibc refuses a name with a space before it asks any resolver.
+    EXPECT_EQ(resolveToIPv4List("no such host", nullptr, list, 4), 0);
+    EXPECT_FALSE(hostToDottedText("no such host", text, sizeof(text)));
+}
+
+TEST(Connect, TimesOutOnAListenerThatTakesNoMore) {
+    // A listener whose accept queue is full drops new handshakes, so the
+    // connect can only end by its time-out.
+    PeerListener l(0);
+    std::vector<PeerConn> fillers;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(kLoopback);
+    a.sin_port = htons(l.port());
+    int s = -1;
+    for (int i = 0; i < 8; ++i) {
+        s = connectWithTimeout(a, 300);
+        if (s < 0) break;
+        fillers.emplace_back(s);
+    }
+    EXPECT_EQ(s, -1);
+}
+
+TEST(SocketErrorText, SystemTextCutToSize) {
+    char buf[8];
+    EXPECT_STREQ(socketErrorText(ECONNREFUSED, buf, sizeof(buf)), "Connect");
+    EXPECT_STRNE(socketErrorText(ECONNREFUSED), "");
+}
