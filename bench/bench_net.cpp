@@ -2,7 +2,8 @@
 // client sending the same bytes, both talking to the same echo peer:
 //   round trips per second with one frame in flight on one connection, and
 //   frames per second with 100 connections and many frames in flight.
-// Figures only; the ratios are printed at the end.
+// Figures only. Each plain-socket run also reports the library's rate as a
+// share of its own ("library_share"), taken from the library run before it.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -15,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -148,6 +148,7 @@ bool readExact(int fd, char* p, size_t n) {
     return true;
 }
 
+// Rates of the last (longest) run of each benchmark, for the shares.
 double g_libRoundTrips = 0, g_plainRoundTrips = 0, g_libFrames = 0, g_plainFrames = 0;
 
 double rate(long count, Clock::time_point start) {
@@ -192,6 +193,7 @@ void BM_RoundTrip_PlainSocket(benchmark::State& state) {
     }
     g_plainRoundTrips = rate(trips, start);
     state.SetItemsProcessed(trips);
+    if (g_libRoundTrips > 0 && g_plainRoundTrips > 0) state.counters["library_share"] = g_libRoundTrips / g_plainRoundTrips;
     ::close(fd);
 }
 
@@ -240,6 +242,7 @@ void BM_Frames100_PlainSocket(benchmark::State& state) {
     }
     g_plainFrames = rate(frames, start);
     state.SetItemsProcessed(frames);
+    if (g_libFrames > 0 && g_plainFrames > 0) state.counters["library_share"] = g_libFrames / g_plainFrames;
     for (int fd : fds) ::close(fd);
 }
 
@@ -250,15 +253,4 @@ BENCHMARK(BM_RoundTrip_PlainSocket)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Frames100_Library)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Frames100_PlainSocket)->UseRealTime()->MinTime(2.0);
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    peer();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("\nround trips/s, one frame in flight: library %.0f, plain socket %.0f, ratio %.2f\n",
-                g_libRoundTrips, g_plainRoundTrips, g_plainRoundTrips > 0 ? g_libRoundTrips / g_plainRoundTrips : 0.0);
-    std::printf("frames/s, %d connections x %d in flight: library %.0f, plain socket %.0f, ratio %.2f\n", kConnections,
-                kWindow, g_libFrames, g_plainFrames, g_plainFrames > 0 ? g_libFrames / g_plainFrames : 0.0);
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -66,11 +66,11 @@ TEST_F(Net, BlockingConnectSkipsTheHandshakeAndFramesWithAZeroKey) {
 }
 
 TEST_F(Net, AsyncConnectRunsTheHandshakeThenEchoes) {
-    // The server's nonce arrives whole, in two pieces, or with a frame behind
+    // The server's nonce arrives whole, in two halves, or with a frame behind
     // it in the same write; all three must give one successful connect and the
     // frame as data.
-    enum Delivery { WHOLE, IN_PIECES, WITH_FRAME };
-    for (Delivery how : {WHOLE, IN_PIECES, WITH_FRAME}) {
+    enum Delivery { WHOLE, IN_HALVES, WITH_FRAME };
+    for (Delivery how : {WHOLE, IN_HALVES, WITH_FRAME}) {
         SCOPED_TRACE(how);
         rec.events.clear();
         PeerListener l;
@@ -86,7 +86,7 @@ TEST_F(Net, AsyncConnectRunsTheHandshakeThenEchoes) {
         const Bytes nonceBytes = {static_cast<uint8_t>(nonce), static_cast<uint8_t>(nonce >> 8),
                                   static_cast<uint8_t>(nonce >> 16), static_cast<uint8_t>(nonce >> 24)};
         const Bytes early = refFrame(bytesOf("\x09\x00" "early"));
-        if (how == IN_PIECES) {
+        if (how == IN_HALVES) {
             ASSERT_TRUE(peer.sendAll(nonceBytes.data(), 2));
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             ASSERT_TRUE(peer.sendAll(nonceBytes.data() + 2, 2));

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -167,9 +166,9 @@ int SocketSelect(PlatformSocketSet* readSet, PlatformSocketSet* writeSet, Platfo
         for (auto& p : fds) p.revents = 0;
     }
     if (wakeFd >= 0 && (fds[wakeIndex].revents & POLLIN)) {
-        uint64_t drained;
-        while (::read(wakeFd, &drained, sizeof(drained)) > 0) {
-        }
+        uint64_t drained;  // one read takes an eventfd's whole count
+        ssize_t r = ::read(wakeFd, &drained, sizeof(drained));
+        (void)r;
     }
     // Like select: end of stream, errors and a closed descriptor make a socket
     // readable (the read then reports them), and errors make it writable.
@@ -203,13 +202,6 @@ bool finishConnect(PlatformSocketHandle s, int connectResult, int timeoutMs) {
     return error == 0;
 }
 
-// Game messages are small and answered one by one; every write already
-// carries all frames queued so far, so delaying small segments only adds latency.
-void setNoDelay(PlatformSocketHandle s) {
-    int one = 1;
-    ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-}
-
 PlatformSocketHandle connectAddress(const sockaddr* address, socklen_t length, int family, int timeoutMs) {
     PlatformSocketHandle s = SocketCreate(family, SOCK_STREAM, IPPROTO_TCP);
     if (s < 0) return PLATFORM_INVALID_SOCKET;
@@ -222,7 +214,6 @@ PlatformSocketHandle connectAddress(const sockaddr* address, socklen_t length, i
         ::close(s);
         return PLATFORM_INVALID_SOCKET;
     }
-    setNoDelay(s);
     return s;
 }
 

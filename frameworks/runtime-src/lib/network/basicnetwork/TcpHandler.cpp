@@ -91,7 +91,7 @@ void TcpHandler::failHandshake() {
 }
 
 bool TcpHandler::advanceHandshake() {
-    // The server nonce may arrive in pieces; nothing is decided before all 4
+    // The server nonce may arrive split over several reads; nothing is decided before all 4
     // bytes are here, and what follows them is frame data.
     if (m_recv.unread() < 4) return false;
     const uint32_t nonce = getU32(m_recv.readPointer());
