@@ -12,6 +12,7 @@
 #include "2d/CCNode.h"
 #include "2d/CCScene.h"
 #include "base/ccLog.h"
+#include "support/LogCapture.h"
 
 using cocos2d::AffineTransform;
 using cocos2d::Node;
@@ -22,13 +23,7 @@ using cocos2d::Vec2;
 
 namespace {
 
-// This test's name, usable as part of a file name (parameterised names hold '/').
-std::string testFileName() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& ch : name)
-        if (ch == '/') ch = '_';
-    return name;
-}
+using testsupport::LogCapture;
 
 using Names = std::vector<std::string>;
 
@@ -53,27 +48,6 @@ public:
 private:
     std::string _label;
     Names* _trace;
-};
-
-class LogCapture {
-public:
-    LogCapture()
-        : _path(::testing::TempDir() + "node_test_" + std::to_string(getpid()) + "_" +
-                testFileName() + ".log") {
-        unlink(_path.c_str());
-        cocos2d::logdetail::setLogFilePathForTesting(_path.c_str());
-    }
-    ~LogCapture() {
-        cocos2d::logdetail::setLogFilePathForTesting("./dorv.log");
-        unlink(_path.c_str());
-    }
-    std::string text() const {
-        std::ifstream in(_path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::string _path;
 };
 
 size_t countOf(const std::string& text, const std::string& needle) {

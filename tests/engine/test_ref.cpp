@@ -14,6 +14,7 @@
 #include "base/CCRef.h"
 #include "base/CCVector.h"
 #include "base/ccLog.h"
+#include "support/LogCapture.h"
 
 using cocos2d::PoolManager;
 using cocos2d::Ref;
@@ -21,13 +22,7 @@ using cocos2d::Vector;
 
 namespace {
 
-// This test's name, usable as part of a file name (parameterised names hold '/').
-std::string testFileName() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& ch : name)
-        if (ch == '/') ch = '_';
-    return name;
-}
+using testsupport::LogCapture;
 
 // Counts its own destruction, so a test can tell a release from a delete.
 class Probe : public Ref {
@@ -42,27 +37,6 @@ private:
 };
 
 // Sends the log to a file of this test's own for as long as it lives.
-class LogCapture {
-public:
-    LogCapture()
-        : _path(::testing::TempDir() + "ref_test_" + std::to_string(getpid()) + "_" +
-                testFileName() + ".log") {
-        unlink(_path.c_str());
-        cocos2d::logdetail::setLogFilePathForTesting(_path.c_str());
-    }
-    ~LogCapture() {
-        cocos2d::logdetail::setLogFilePathForTesting("./dorv.log");
-        unlink(_path.c_str());
-    }
-    std::string text() const {
-        std::ifstream in(_path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::string _path;
-};
-
 TEST(Ref, AFreshObjectAndItsRetainCountTowardTheTotalUntilTheLastRelease) {
     int deaths = 0;
     const int32_t before = Ref::getReferenceTotal();
