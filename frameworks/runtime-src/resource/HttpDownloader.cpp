@@ -91,7 +91,9 @@ size_t writeToItem(char* data, size_t size, size_t count, void* userp) {
 
 }  // namespace
 
-class HttpDownloaderImpl : public httpdetail::Engine {
+class HttpDownloaderImpl : public httpdetail::UrlKeyedEngine<HttpDownloaderImpl, DownloadItem> {
+    friend class UrlKeyedEngine;
+
 public:
     ~HttpDownloaderImpl() override {
         for (auto& entry : _items) clean(entry.second.get());
@@ -99,35 +101,7 @@ public:
     }
 
     bool addRequest(const std::string& url, const std::string& path, int timeoutSec) {
-        auto it = _items.find(url);
-        if (it != _items.end()) {
-            if (!it->second->done) return true;
-            // Finished in this tick and asked for again from its callback: a
-            // new download, not a silent no-op. The old record lives on until
-            // the tick ends, because the callback still reads its strings.
-            retire(std::move(it->second));
-            _items.erase(it);
-        }
-        if (!httpdetail::allowedUrl(url)) {
-            cocos2d::log("HttpDownloader:addRequest refused, not an http or https URL: %s",
-                         httpdetail::loggableUrl(url).c_str());
-            return false;
-        }
-        auto item = std::make_unique<DownloadItem>();
-        item->url = url;
-        item->path = path;
-        item->timeout = timeoutSec;
-        if (!start(item.get())) return false;
-        _items.emplace(url, std::move(item));
-        return true;
-    }
-
-    void delRequest(const std::string& url) {
-        auto it = _items.find(url);
-        if (it == _items.end()) return;
-        clean(it->second.get());
-        retire(std::move(it->second));
-        _items.erase(it);
+        return UrlKeyedEngine::addRequest("HttpDownloader", url, path, timeoutSec);
     }
 
     HttpDownloader::Callback _callback;
@@ -135,8 +109,6 @@ public:
     double _speed = 0.0;
 
 protected:
-    bool idle() const override { return _items.empty(); }
-
     void complete(Item* base, CURLcode result, long code) override {
         auto* item = static_cast<DownloadItem*>(base);
         bool ok = result == CURLE_OK && code == 200;
@@ -231,7 +203,6 @@ private:
         item->done = true;
     }
 
-    std::map<std::string, std::unique_ptr<DownloadItem>> _items;
 };
 
 HttpDownloader* HttpDownloader::create() {

@@ -4,9 +4,12 @@
 // resource library; scripts and other services use the task classes.
 #include <curl/curl.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "base/ccLog.h"
 
 namespace httpdetail {
 
@@ -79,6 +82,51 @@ private:
     bool _ticking = false;
     bool _kickPending = false;
     std::vector<std::unique_ptr<Item>> _retired;
+};
+
+// The downloader's and the uploader's bookkeeping: one record per URL, a
+// repeated request for a pending URL is the same transfer. `Derived` provides
+// start(ItemT*) and clean(ItemT*); ItemT carries url and path.
+template <class Derived, class ItemT>
+class UrlKeyedEngine : public Engine {
+public:
+    // True when the transfer started or the URL is already pending; `who`
+    // names the task class in the log line.
+    bool addRequest(const char* who, const std::string& url, const std::string& path, int timeoutSec) {
+        auto it = _items.find(url);
+        if (it != _items.end()) {
+            if (!it->second->done) return true;
+            // Finished in this tick and asked for again from its callback: a
+            // new transfer, not a silent no-op. The old record lives on until
+            // the tick ends, because the callback still reads its strings.
+            retire(std::move(it->second));
+            _items.erase(it);
+        }
+        if (!allowedUrl(url)) {
+            cocos2d::log("%s:addRequest refused, not an http or https URL: %s", who, loggableUrl(url).c_str());
+            return false;
+        }
+        auto item = std::make_unique<ItemT>();
+        item->url = url;
+        item->path = path;
+        item->timeout = timeoutSec;
+        if (!static_cast<Derived*>(this)->start(item.get())) return false;
+        _items.emplace(url, std::move(item));
+        return true;
+    }
+
+    void delRequest(const std::string& url) {
+        auto it = _items.find(url);
+        if (it == _items.end()) return;
+        static_cast<Derived*>(this)->clean(it->second.get());
+        retire(std::move(it->second));
+        _items.erase(it);
+    }
+
+protected:
+    bool idle() const override { return _items.empty(); }
+
+    std::map<std::string, std::unique_ptr<ItemT>> _items;
 };
 
 }  // namespace httpdetail

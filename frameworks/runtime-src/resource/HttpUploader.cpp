@@ -72,7 +72,9 @@ size_t keepResponse(char* data, size_t size, size_t count, void* userp) {
 
 }  // namespace
 
-class HttpUploaderImpl : public httpdetail::Engine {
+class HttpUploaderImpl : public httpdetail::UrlKeyedEngine<HttpUploaderImpl, UploadItem> {
+    friend class UrlKeyedEngine;
+
 public:
     ~HttpUploaderImpl() override {
         for (auto& entry : _items) clean(entry.second.get());
@@ -80,33 +82,7 @@ public:
     }
 
     bool addRequest(const std::string& url, const std::string& path, int timeoutSec) {
-        auto it = _items.find(url);
-        if (it != _items.end()) {
-            if (!it->second->done) return true;
-            // Finished in this tick and asked for again from its callback.
-            retire(std::move(it->second));
-            _items.erase(it);
-        }
-        if (!httpdetail::allowedUrl(url)) {
-            cocos2d::log("HttpUploader:addRequest refused, not an http or https URL: %s",
-                         httpdetail::loggableUrl(url).c_str());
-            return false;
-        }
-        auto item = std::make_unique<UploadItem>();
-        item->url = url;
-        item->path = path;
-        item->timeout = timeoutSec;
-        if (!start(item.get())) return false;
-        _items.emplace(url, std::move(item));
-        return true;
-    }
-
-    void delRequest(const std::string& url) {
-        auto it = _items.find(url);
-        if (it == _items.end()) return;
-        clean(it->second.get());
-        retire(std::move(it->second));
-        _items.erase(it);
+        return UrlKeyedEngine::addRequest("HttpUploader", url, path, timeoutSec);
     }
 
     HttpUploader::Callback _callback;
@@ -114,8 +90,6 @@ public:
     double _speed = 0.0;
 
 protected:
-    bool idle() const override { return _items.empty(); }
-
     void complete(Item* base, CURLcode result, long code) override {
         auto* item = static_cast<UploadItem*>(base);
         // Only a 2xx answer means the server took the file; a 3xx that is
@@ -198,7 +172,6 @@ private:
         item->done = true;
     }
 
-    std::map<std::string, std::unique_ptr<UploadItem>> _items;
 };
 
 HttpUploader* HttpUploader::create() {
