@@ -126,6 +126,45 @@ INSTANTIATE_TEST_SUITE_P(Node, NodeAddChildRefusal,
                              return std::string(refusalName(info.param));
                          });
 
+TEST(Node, AddingANodeToItselfIsRefusedAndLeavesItsTagAndNameAlone) {
+    LogCapture capture;
+    Node* node = new Node();
+    node->setTag(4);
+    node->setName("self");
+    node->setLocalZOrder(2);
+
+    node->addChild(node, 7, 9);
+    node->addChild(node, 7, std::string("other"));
+
+    EXPECT_EQ(node->getChildrenCount(), 0);
+    EXPECT_EQ(node->getParent(), nullptr);
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    EXPECT_EQ(node->getTag(), 4);
+    EXPECT_EQ(node->getName(), "self");
+    EXPECT_EQ(node->getLocalZOrder(), 2);
+    EXPECT_EQ(countOf(capture.text(), "\tNode::addChild a node cannot be a child of itself or of its own descendants\n"), 2u)
+        << capture.text();
+    node->release();
+}
+
+TEST(Node, AddingAnAncestorAsAChildIsRefused) {
+    LogCapture capture;
+    Node* root = new Node();
+    Node* middle = new Node();
+    Node* leaf = new Node();
+    root->addChild(middle);
+    middle->addChild(leaf);
+
+    leaf->addChild(root);
+
+    EXPECT_EQ(leaf->getChildrenCount(), 0);
+    EXPECT_EQ(root->getParent(), nullptr);
+    EXPECT_EQ(countOf(capture.text(), "cannot be a child of itself or of its own descendants"), 1u);
+    root->release();  // frees the whole tree
+    middle->release();
+    leaf->release();
+}
+
 TEST(Node, VisitDrawsChildrenByLocalZThenArrivalWithTheParentBetweenNegativeAndTheRest) {
     Names trace;
     Recorder* root = new Recorder("root", &trace);

@@ -37,6 +37,18 @@ private:
 };
 
 // Sends the log to a file of this test's own for as long as it lives.
+TEST(Ref, AnOverReleaseWhileAnAutoreleaseIsPendingFreesTheObjectOnce) {
+    LogCapture capture;
+    int deaths = 0;
+    Probe* p = new Probe(&deaths);
+    p->autorelease();
+    p->release();  // one release too many: the pool still names it
+    EXPECT_EQ(deaths, 1);
+    PoolManager::getInstance()->getCurrentPool()->clear();  // must not touch it again
+    EXPECT_EQ(deaths, 1);
+    EXPECT_NE(capture.text().find("still in an autorelease pool"), std::string::npos);
+}
+
 TEST(Ref, AFreshObjectAndItsRetainCountTowardTheTotalUntilTheLastRelease) {
     int deaths = 0;
     const int32_t before = Ref::getReferenceTotal();

@@ -154,6 +154,17 @@ TEST_P(TimerFiring, FiresOnTheExpectedTicks) {
     EXPECT_EQ(scheduler.isScheduled("timer", &target), !finite);
 }
 
+TEST(Scheduler, ATimerReceivesTheTimeSinceItLastRan) {
+    Scheduler scheduler;
+    Target target;
+    std::vector<float> received;
+    scheduler.schedule([&](float passed) { received.push_back(passed); }, &target, 0.5f, false, "timer");
+    for (int i = 0; i < 6; ++i) scheduler.update(0.2f);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_NEAR(received[0], 0.6f, 1e-5);
+    EXPECT_NEAR(received[1], 0.6f, 1e-5);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scheduler, TimerFiring,
     ::testing::Values(

@@ -26,6 +26,8 @@ Node* Node::create() {
 Node::Node() = default;
 
 Node::~Node() {
+    // A node freed without its cleanup must not stay a scheduler target.
+    unscheduleAllSelectors();
     for (Node* child : _children.raw()) child->_parent = nullptr;
 }
 
@@ -39,8 +41,7 @@ void Node::addChild(Node* child, int localZOrder, int tag) {
         log("Node::addChild(Node *child, int localZOrder, int tag) child == null || child->_parent != null");
         return;
     }
-    insertChild(child, localZOrder);
-    child->_tag = tag;
+    if (insertChild(child, localZOrder)) child->_tag = tag;
 }
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
@@ -48,14 +49,15 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
         log("Node::addChild(Node* child, int localZOrder, const std::string &name) child == null || child->_parent != null");
         return;
     }
-    insertChild(child, localZOrder);
-    child->_name = name;
+    if (insertChild(child, localZOrder)) child->_name = name;
 }
 
-void Node::insertChild(Node* child, int z) {
-    if (child == this) {
-        log("Node::addChild a node cannot be its own child");
-        return;
+bool Node::insertChild(Node* child, int z) {
+    for (const Node* n = this; n; n = n->_parent) {
+        if (n == child) {
+            log("Node::addChild a node cannot be a child of itself or of its own descendants");
+            return false;
+        }
     }
     _reorderChildDirty = true;
     _children.pushBack(child);
@@ -66,6 +68,7 @@ void Node::insertChild(Node* child, int z) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
     }
+    return true;
 }
 
 Node* Node::getChildByTag(int tag) const {

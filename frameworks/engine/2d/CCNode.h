@@ -109,7 +109,8 @@ public:
     void* getUserData() const { return _userData; }
 
 protected:
-    void insertChild(Node* child, int z);
+    // False, with the node left as it was, when the child is this node itself.
+    bool insertChild(Node* child, int z);
     void detachChild(Node* child, bool cleanup);
 
     Vec2 _position;

@@ -8,6 +8,13 @@ namespace cocos2d {
 
 void AutoreleasePool::addObject(Ref* object) { _managedObjects.push_back(object); }
 
+bool AutoreleasePool::removeObject(Ref* object) {
+    auto it = std::remove(_managedObjects.begin(), _managedObjects.end(), object);
+    bool found = it != _managedObjects.end();
+    _managedObjects.erase(it, _managedObjects.end());
+    return found;
+}
+
 void AutoreleasePool::clear() {
     _isClearing = true;
     // Releases may autorelease new objects; those wait for the next drain.

@@ -11,6 +11,8 @@ class Ref;
 class AutoreleasePool {
 public:
     void addObject(Ref* object);
+    // Drops every pending release of `object`; true when it had one.
+    bool removeObject(Ref* object);
     void clear();
     bool contains(Ref* object) const;
     bool isClearing() const { return _isClearing; }

@@ -42,10 +42,10 @@ void Ref::release() {
     --_referenceCount;
     s_referenceTotal.fetch_sub(1, std::memory_order_relaxed);
     if (_referenceCount == 0) {
-        if (PoolManager::getInstance()->isObjectInPools(this)) {
+        // Released once too often while an autorelease is pending: the pool
+        // lets go of it here, or its drain would touch a freed object.
+        if (PoolManager::getInstance()->getCurrentPool()->removeObject(this))
             log("Ref::release object %u reached count 0 while still in an autorelease pool", _ID);
-            return;
-        }
         delete this;
     }
 }

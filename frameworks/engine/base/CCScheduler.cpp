@@ -184,6 +184,9 @@ void Scheduler::runTimer(TimerEntry& t, float dt) {
     bool runForever = t.repeat == CC_REPEAT_FOREVER;
     t.elapsed += dt;
     bool fire = false;
+    // A timer's callback receives the time since it last ran (or since it was
+    // scheduled), so a one-second timer sees about one second, not a frame.
+    float passed = t.elapsed;
     if (t.useDelay) {
         if (t.elapsed >= t.delay) {
             fire = true;
@@ -198,7 +201,7 @@ void Scheduler::runTimer(TimerEntry& t, float dt) {
     ++t.timesExecuted;
     // The entry lives on the heap and is only swept after the tick, so the
     // callback may unschedule or replace itself.
-    t.callback(dt);
+    t.callback(passed);
     if (!runForever && t.timesExecuted > t.repeat) t.markedForDeletion = true;
 }
 

@@ -24,8 +24,6 @@ int64_t wallClockTicks() {
 
 size_t formatLine(char* buf, int64_t nowTicks, int64_t lastTicks, const char* format, va_list args) {
     int64_t elapsedMs = (nowTicks - lastTicks) / 10000;
-    // The stamp names the second the moment falls in; rounding would show a
-    // second that has not begun yet.
     // The stamp shows the nearest whole second.
     time_t seconds = static_cast<time_t>((nowTicks + 5000000) / 10000000);
     struct tm local;

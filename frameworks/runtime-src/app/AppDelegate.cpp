@@ -30,6 +30,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     UtilEx::initPath();
 
     currentGameScene = Scene::create();
+    // Held for the life of the process: the scripts may replace the running
+    // scene, and the shell still reaches this one through the pointer.
+    currentGameScene->retain();
     director->runWithScene(currentGameScene);
 
     director->getScheduler()->scheduleUpdate(this, 0, false);

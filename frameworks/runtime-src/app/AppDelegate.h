@@ -34,5 +34,6 @@ private:
 extern bool restartRequested;
 // Cleanup steps run so far; a restart does not reset it.
 extern int cleanupRotation;
-// The one scene made at launch; the director's ownership keeps it alive.
+// The one scene made at launch; the application holds a reference to it, so it
+// stays valid when the scripts replace the running scene.
 extern cocos2d::Scene* currentGameScene;
