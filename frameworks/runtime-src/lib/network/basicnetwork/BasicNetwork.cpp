@@ -49,27 +49,20 @@ bool BasicNetwork::connect(uint32_t ip, uint16_t port, NetID& id, int timeoutMs,
     address.sin_port = htons(port);
     const int s = connectWithTimeout(address, timeoutMs);
     if (s < 0) return false;
-    TcpHandler* handler = new TcpHandler(s, m_sizing, requestId);
-    // The client value goes out before the select thread can see the socket,
-    // so nothing the server sends can overtake the handshake's first step.
-    if ((requestId > 0 && !handler->beginHandshake(timeoutMs))) {
-        delete handler;
-        return false;
-    }
-    const NetID added = m_core.addHandler(handler);
-    if (added == INVALID_NETID) {
-        delete handler;
-        return false;
-    }
-    id = added;
-    return true;
+    return adoptConnected(s, id, timeoutMs, requestId);
 }
 
 bool BasicNetwork::connectByName(const char* host, const char* service, NetID& id, int timeoutMs, int requestId) {
     const int s = resolveAndConnect(host, service, timeoutMs);
     if (s < 0) return false;
+    return adoptConnected(s, id, timeoutMs, requestId);
+}
+
+bool BasicNetwork::adoptConnected(int s, NetID& id, int timeoutMs, int requestId) {
     TcpHandler* handler = new TcpHandler(s, m_sizing, requestId);
-    if ((requestId > 0 && !handler->beginHandshake(timeoutMs))) {
+    // The client value goes out before the select thread can see the socket,
+    // so nothing the server sends can overtake the handshake's first step.
+    if (requestId > 0 && !handler->beginHandshake(timeoutMs)) {
         delete handler;
         return false;
     }

@@ -61,6 +61,9 @@ public:
     size_t queuedResultCount() const { return m_results.size(); }
 
 private:
+    // Wraps a connected socket in a handler (starting the handshake for an
+    // asynchronous request) and adds it to the core; closes it on failure.
+    bool adoptConnected(int s, NetID& id, int timeoutMs, int requestId);
     static unsigned int asyncConnectMain(void* self);
     void asyncConnectLoop();
     void freeQueuedJobs();
