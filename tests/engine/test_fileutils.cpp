@@ -71,33 +71,40 @@ TEST_F(FileUtilsTest, FullPathComesFromTheFirstSearchPathHoldingTheFile) {
     write(c + "sub/nested.txt", "n");
     fu()->setSearchPaths({a, b, c});
 
+    // A name no search path holds comes back as it is, not found.
     struct Case {
         const char* name;
         std::string expected;
+        bool found;
     };
     const Case cases[] = {
-        {"both.txt", b + "both.txt"},
-        {"only_c.txt", c + "only_c.txt"},
-        {"sub/nested.txt", c + "sub/nested.txt"},
-        {"missing.txt", ""},
-        {"sub", ""},
-        {"", ""},
+        {"both.txt", b + "both.txt", true},
+        {"only_c.txt", c + "only_c.txt", true},
+        {"sub/nested.txt", c + "sub/nested.txt", true},
+        {"missing.txt", "missing.txt", false},
+        {"sub", "sub", false},
+        {"", "", false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(fu()->fullPathForFilename(k.name), k.expected);
+        bool found = !k.found;
+        EXPECT_EQ(fu()->fullPathForFilename(k.name, &found), k.expected);
+        EXPECT_EQ(found, k.found);
         EXPECT_EQ(fu()->fullPathForFilename(k.name), k.expected);  // again, from the cache
-        EXPECT_EQ(fu()->isFileExist(k.name), !k.expected.empty());
+        EXPECT_EQ(fu()->isFileExist(k.name), k.found);
     }
-    // An absolute name is checked as it is.
+    // An absolute name is its own full path; only isFileExist looks at the disk.
     EXPECT_EQ(fu()->fullPathForFilename(c + "only_c.txt"), c + "only_c.txt");
-    EXPECT_EQ(fu()->fullPathForFilename(c + "nothing.txt"), "");
+    EXPECT_EQ(fu()->fullPathForFilename(c + "nothing.txt"), c + "nothing.txt");
+    EXPECT_TRUE(fu()->isFileExist(c + "only_c.txt"));
+    EXPECT_FALSE(fu()->isFileExist(c + "nothing.txt"));
 
     // New paths forget what the old ones resolved.
     fu()->setSearchPaths({c, b});
     EXPECT_EQ(fu()->fullPathForFilename("both.txt"), c + "both.txt");
     fu()->setSearchPaths({});
-    EXPECT_EQ(fu()->fullPathForFilename("both.txt"), "");
+    EXPECT_EQ(fu()->fullPathForFilename("both.txt"), "both.txt");
+    EXPECT_FALSE(fu()->isFileExist("both.txt"));
 }
 
 TEST_F(FileUtilsTest, GetFileDataReturnsTheExactBytes) {

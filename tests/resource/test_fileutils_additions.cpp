@@ -54,8 +54,9 @@ TEST_F(FileUtilsAdditions, FoundFlagAndTheMissLine) {
     const Row rows[] = {
         {"here.txt", at("res/here.txt"), true},
         {at("res/here.txt"), at("res/here.txt"), true},
-        {"missing.txt", "", false},
-        {at("res/missing.txt"), "", false},
+        {"missing.txt", "missing.txt", false},
+        // An absolute name is found as it stands, whether or not it exists.
+        {at("res/missing.txt"), at("res/missing.txt"), true},
         {"", "", false},
     };
     for (const Row& row : rows) {
@@ -97,8 +98,16 @@ TEST_F(FileUtilsAdditions, PinnedFullPaths) {
     fu()->setFullPathCache("here.txt", "");
     EXPECT_EQ(fu()->fullPathForFilename("here.txt"), at("res/here.txt"));
     fu()->setFullPathCache("pinned.txt", "");
-    EXPECT_EQ(fu()->fullPathForFilename("pinned.txt", &found), "");
+    EXPECT_EQ(fu()->fullPathForFilename("pinned.txt", &found), "pinned.txt");
     EXPECT_FALSE(found);
+
+    // An absolute name can be pinned elsewhere too.
+    const std::string absolute = at("res/here.txt");
+    fu()->setFullPathCache(absolute, at("res/other.txt"));
+    EXPECT_EQ(fu()->fullPathForFilename(absolute, &found), at("res/other.txt"));
+    EXPECT_TRUE(found);
+    fu()->setFullPathCache(absolute, "");
+    EXPECT_EQ(fu()->fullPathForFilename(absolute), absolute);
 }
 
 TEST_F(FileUtilsAdditions, ExternalPathIsTheWritablePath) {

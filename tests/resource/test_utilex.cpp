@@ -583,6 +583,39 @@ TEST_F(UtilExFiles, RemoveFile) {
     EXPECT_TRUE(UtilEx::removeFile(""));
 }
 
+// Only pure checks for the paths that name the root: those are never handed
+// to removeFile here, so a broken guard cannot reach outside the temp folder.
+TEST(UtilExRemoveGuard, PathsThatHideTheirTargetAreRefused) {
+    for (const char* refused : {"", "/", "//", "///", "/.", "/..", "/./", ".", "..", "./", "../", "../x", "x/a/..",
+                                "x/a/../", "a/./b", "/tmp/..", "/tmp/./x", "a/b/."})
+        EXPECT_FALSE(UtilEx::isRemovablePath(refused)) << '"' << refused << '"';
+    for (const char* allowed : {"/tmp/x", "a", "a/", "a//b", "/a//b/", ".hidden", "a/..b", "...", "a/b.", "..x/y"})
+        EXPECT_TRUE(UtilEx::isRemovablePath(allowed)) << '"' << allowed << '"';
+}
+
+TEST_F(UtilExFiles, RemoveFileRefusesDotComponentsWithALogLine) {
+    // Run from a folder inside the temp folder, so "." and relative names
+    // stay in it whatever happens.
+    fs::create_directories(at("work/x/a"));
+    writeRaw(at("work/keep"), "k");
+    writeRaw(at("work/x/a/f"), "f");
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(at("work").c_str()), 0);
+    const std::string refused[] = {"", ".", "./", "x/a/..", "x/./a", at("work/x/a/.."), at("work/./x")};
+    for (const std::string& p : refused) EXPECT_TRUE(UtilEx::removeFile(p)) << p;
+    ASSERT_EQ(chdir(saved), 0);
+
+    EXPECT_EQ(readRaw(at("work/keep")), "k");
+    EXPECT_EQ(readRaw(at("work/x/a/f")), "f");
+    const std::string log = logText();
+    for (const std::string& p : refused)
+        EXPECT_NE(log.find("UtilEx:removeFile refused: \"" + p + "\""), std::string::npos) << p << "\n" << log;
+    // A plain name still goes.
+    EXPECT_TRUE(UtilEx::removeFile(at("work/x")));
+    EXPECT_FALSE(fs::exists(at("work/x")));
+}
+
 TEST_F(UtilExFiles, RemoveFileDeletesTreeButNotLinkTargets) {
     fs::create_directories(at("outside/dir"));
     writeRaw(at("outside/target.txt"), "target");

@@ -70,30 +70,45 @@ bool FileUtils::isRegularFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string FileUtils::lookUp(const std::string& filename) const {
+std::string FileUtils::lookUp(const std::string& filename, bool* found) const {
+    *found = false;
     if (filename.empty()) return "";
-    if (isAbsolutePath(filename)) return isRegularFile(filename) ? filename : "";
-
     std::lock_guard<std::mutex> lock(_mutex);
     auto cached = _fullPathCache.find(filename);
-    if (cached != _fullPathCache.end()) return cached->second;
+    if (cached != _fullPathCache.end()) {
+        *found = true;
+        return cached->second;
+    }
+    // An absolute name is its own full path; whether the file is there is
+    // for the reader to find out.
+    if (isAbsolutePath(filename)) {
+        *found = true;
+        return filename;
+    }
     for (const auto& dir : _searchPaths) {
         std::string candidate = dir + filename;
         if (isRegularFile(candidate)) {
             _fullPathCache.emplace(filename, candidate);
+            *found = true;
             return candidate;
         }
     }
     return "";
 }
 
-std::string FileUtils::fullPathForFilename(const std::string& filename, bool* found) const {
-    std::string path = lookUp(filename);
-    if (found)
-        *found = !path.empty();
-    else if (path.empty())
-        log("cocos2d: fullPathForFilename: No file found at %s. Possible missing file.", filename.c_str());
+std::string FileUtils::resolve(const std::string& filename, bool* found) const {
+    std::string path = lookUp(filename, found);
+    if (!*found) log("cocos2d: fullPathForFilename: No file found at %s. Possible missing file.", filename.c_str());
     return path;
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename, bool* found) const {
+    bool hit = false;
+    std::string path = found ? lookUp(filename, &hit) : resolve(filename, &hit);
+    if (found) *found = hit;
+    // A miss answers with the name itself, so callers that log or pass the
+    // result on still have something to show.
+    return hit ? path : filename;
 }
 
 void FileUtils::setFullPathCache(const std::string& filename, const std::string& fullPath) {
@@ -110,7 +125,12 @@ std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, con
     return slash == std::string::npos ? filename : relativeFile.substr(0, slash + 1) + filename;
 }
 
-bool FileUtils::isFileExist(const std::string& filename) const { return !lookUp(filename).empty(); }
+bool FileUtils::isFileExist(const std::string& filename) const {
+    bool found = false;
+    std::string path = lookUp(filename, &found);
+    // Absolute names always resolve; they exist only when the file does.
+    return found && (!isAbsolutePath(filename) || path != filename || isRegularFile(path));
+}
 
 bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
     std::string p = isAbsolutePath(dirPath) ? dirPath : os::executableDir() + dirPath;
@@ -145,9 +165,10 @@ void FileUtils::setMallocForTesting(void* (*allocate)(size_t)) { s_allocate.stor
 unsigned char* FileUtils::getFileData(const std::string& filename, const char* mode, ssize_t* size) const {
     if (size) *size = 0;
     if (filename.empty() || !mode) return nullptr;
-    std::string path = fullPathForFilename(filename);
+    bool found = false;
+    std::string path = resolve(filename, &found);
     unsigned char* buffer = nullptr;
-    if (FILE* f = path.empty() ? nullptr : fopen(path.c_str(), mode)) {
+    if (FILE* f = found ? fopen(path.c_str(), mode) : nullptr) {
         long long length = lengthOf(f);
         if (length >= 0) {
             size_t want = static_cast<size_t>(length);
@@ -171,10 +192,11 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
 unsigned char* FileUtils::readWhole(const std::string& filename, bool text, size_t* size) const {
     *size = 0;
     if (filename.empty()) return nullptr;
-    std::string path = fullPathForFilename(filename);
+    bool found = false;
+    std::string path = resolve(filename, &found);
     unsigned char* buffer = nullptr;
     bool failed = true;
-    if (FILE* f = path.empty() ? nullptr : fopen(path.c_str(), text ? "rt" : "rb")) {
+    if (FILE* f = found ? fopen(path.c_str(), text ? "rt" : "rb") : nullptr) {
         long long length = lengthOf(f);
         if (length == 0) {
             failed = false;  // an empty file is read, just with nothing in it

@@ -23,10 +23,11 @@ public:
     void addSearchPath(const std::string& path, bool front = false);
     std::vector<std::string> getSearchPaths() const;
 
-    // The full path of an existing file, "" when no search path holds it.
-    // With `found` the caller learns the outcome and nothing is logged;
-    // without it a miss is logged, since a missing asset is usually a bug.
-    // Names answered from the full-path cache count as found.
+    // The full path of an existing file, or the name itself when no search
+    // path holds it. With `found` the caller learns the outcome and nothing
+    // is logged; without it a miss is logged, since a missing asset is
+    // usually a bug. Absolute names and names answered from the full-path
+    // cache count as found; an empty name never does.
     std::string fullPathForFilename(const std::string& filename, bool* found = nullptr) const;
     std::string fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const;
 
@@ -62,8 +63,11 @@ private:
     FileUtils() = default;
     std::string normalizeSearchPath(const std::string& path) const;
     static bool isRegularFile(const std::string& path);
-    // The lookup behind fullPathForFilename, without logging.
-    std::string lookUp(const std::string& filename) const;
+    // The lookup behind fullPathForFilename, without logging: the full path
+    // when `found` comes back true.
+    std::string lookUp(const std::string& filename, bool* found) const;
+    // The same, logging a miss.
+    std::string resolve(const std::string& filename, bool* found) const;
     // The read behind getStringFromFile and getDataFromFile: text mode keeps
     // room for a terminating zero byte.
     unsigned char* readWhole(const std::string& filename, bool text, size_t* size) const;

@@ -446,12 +446,31 @@ bool UtilEx::moveFile(const std::string& src, const std::string& dst) {
     return ok;
 }
 
+bool UtilEx::isRemovablePath(const std::string& path) {
+    // One bad string must never take a whole tree with it: "." and ".." make
+    // the target something other than what the text seems to name ("x/a/.."
+    // is "x", "/." the root), and a path with no name in it is the root.
+    bool named = false;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const size_t len = end - at;
+        if ((len == 1 && path[at] == '.') || (len == 2 && path.compare(at, 2, "..") == 0)) return false;
+        if (len > 0) named = true;
+        at = end + 1;
+    }
+    return named;
+}
+
 bool UtilEx::removeFile(const std::string& path) {
+    if (!isRemovablePath(path)) {
+        cocos2d::log("UtilEx:removeFile refused: \"%s\"", path.c_str());
+        return true;
+    }
     // A trailing '/' would make the first lookup follow a link to a folder.
     std::string p = path;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
-    // Never the root, whatever string reaches here.
-    if (p.empty() || p == "/") return true;
     removeEntry(AT_FDCWD, p.c_str());
     return true;
 }

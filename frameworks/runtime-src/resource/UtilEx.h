@@ -50,7 +50,11 @@ public:
 
     // Deletes a file or a whole folder tree. Symbolic links are removed, never
     // followed. Always true: a path that is already gone is what was wanted.
+    // A path that isRemovablePath refuses is left alone, with a log line.
     static bool removeFile(const std::string& path);
+    // False for an empty path, one that names the root ("/", "//") and one
+    // with a "." or ".." component: removeFile's guard.
+    static bool isRemovablePath(const std::string& path);
 
     static std::string md5Data(const std::string& data);
     // 32 zeros when the file cannot be read.
