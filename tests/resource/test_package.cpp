@@ -149,8 +149,9 @@ TEST_F(Readers, Table) {
         {"first entry, plain", kPlain, firstPlain, "first", 0, ""},
         {"first entry, enciphered", kDeciphering, firstEnciphered, "first", 0, ""},
         {"empty file", kDeciphering, zeroLength, "", 1, "is empty"},
-        // The file layer reports a missing file itself, in its two lines.
-        {"missing file", kPlain, at("missing.zip"), "", 2, "No file found at"},
+        // The file layer reports a missing file itself; an absolute name is
+        // found as it stands, so only the failed read is logged.
+        {"missing file", kPlain, at("missing.zip"), "", 1, "Get data from file"},
         {"path that climbs out", kPlain, "../" + plain, "", 1, "refused the path"},
         {"path that climbs out, deciphering", kDeciphering, at("x/../enciphered.pkg"), "", 1, "refused the path"},
         {"path with a zero byte", kDeciphering, enciphered + std::string("\0.txt", 5), "", 1, "refused the path"},
