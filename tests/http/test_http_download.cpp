@@ -213,3 +213,35 @@ TEST_F(HttpDownload, WithoutACallbackTheDownloadStillHappens) {
     ASSERT_TRUE(framesUntil([&] { return exists(at("nocb.bin")); }));
     EXPECT_EQ(readRaw(at("nocb.bin")), "quiet");
 }
+
+TEST_F(HttpDownload, AStalePartialFileOfTheSameTargetIsRemovedFirst) {
+    // A process that has ended, as one killed midway through a download.
+    pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    auto part = [](const std::string& name, long pid, int n) {
+        return name + "." + std::to_string(pid) + "." + std::to_string(n) + ".part";
+    };
+    writeRaw(Server::get().file("fresh.bin"), "fresh");
+    const std::string stale = part("target.bin", gone, 3);
+    const std::vector<std::string> kept = {
+        part("other.bin", gone, 1),           // another target's
+        part("target.bin", getppid(), 1),     // a live process's download
+        part("target.bin", getpid(), 99),     // this process's own
+        "target.bin." + std::to_string(gone) + ".part",  // not a name downloads make
+        "target.bin.old",
+    };
+    writeRaw(at(stale), "half");
+    for (const std::string& k : kept) writeRaw(at(k), "keep");
+    ASSERT_TRUE(d_->addRequest(url("/files/fresh.bin"), at("target.bin"), 10));
+    EXPECT_FALSE(exists(at(stale)));
+    ASSERT_TRUE(waitCalls(1));
+    EXPECT_EQ(calls_[0].size, 5);
+    std::vector<std::string> expected = kept;
+    expected.push_back("target.bin");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listDir(dir_), expected);
+    EXPECT_NE(log_.text().find("removed the stale partial file " + dir_ + "/" + stale), std::string::npos)
+        << log_.text();
+}

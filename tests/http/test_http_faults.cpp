@@ -1,5 +1,9 @@
 // Bad input, misbehaving servers, and handlers that reach back into their task.
+#include <map>
+
+#include "HttpTransfer.h"
 #include "http_test_support.h"
+#include "lib/common/Settings.h"
 
 using namespace httptest;
 using cocos2d::Ref;
@@ -191,45 +195,30 @@ TEST_F(HttpFaults, DelRequestInsideACallbackOfItsOwnAndAnotherUrl) {
     d->release();
 }
 
-TEST_F(HttpFaults, ARequestRepeatedFromInsideItsOwnCallbackRunsAgain) {
+// A download or an upload asked for again from inside its own callback finds
+// its finished record still in place (until the tick's sweep): true, and
+// nothing starts. Requests are not keyed by URL, so a repeated one runs.
+TEST_F(HttpFaults, AnUrlAskedForAgainFromItsOwnCallbackStartsNothing) {
     const std::string name = "again.bin";
     writeRaw(Server::get().file(name), "first");
-    HttpDownloader* d = HttpDownloader::create();
-    d->retain();
-    const std::string u = url("/files/" + name);
-    const std::string target = at("again.bin");
-    Calls calls;
-    d->setCallback([&](const std::string& gotUrl, const std::string& p, const std::string& b, int s) {
-        calls.list.push_back({gotUrl, p, b, s, 0});
-        if (calls.size() == 1) {
-            EXPECT_EQ(readRaw(target), "first");
-            writeRaw(Server::get().file(name), "second!");
-            EXPECT_TRUE(d->addRequest(gotUrl, p, 10));
-            EXPECT_TRUE(d->addRequest(gotUrl, p, 10));  // now running: starts nothing more
-        }
-    });
-    ASSERT_TRUE(d->addRequest(u, target, 10));
-    ASSERT_TRUE(framesUntil([&] { return calls.size() >= 2; }));
-    frames(50);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].size, 5);
-    EXPECT_EQ(calls[1].size, 7);
-    EXPECT_EQ(readRaw(target), "second!");
-    d->release();
-}
-
-TEST_F(HttpFaults, AnUploadAndARequestRepeatedFromTheirCallbacksRunAgain) {
     writeRaw(at("up.bin"), "abc");
+    HttpDownloader* d = HttpDownloader::create();
     HttpUploader* u = HttpUploader::create();
     HttpRequester* r = HttpRequester::create();
+    d->retain();
     u->retain();
     r->retain();
-    Calls ups, reqs;
+    const std::string target = at("again.bin");
+    Calls downs, ups, reqs;
+    d->setCallback([&](const std::string& gotUrl, const std::string& p, const std::string& b, int s) {
+        downs.list.push_back({gotUrl, p, b, s, 0});
+        writeRaw(Server::get().file(name), "second!");
+        EXPECT_TRUE(d->addRequest(gotUrl, p, 10));
+        EXPECT_TRUE(d->addRequest(gotUrl, at("elsewhere.bin"), 10));
+    });
     u->setCallback([&](const std::string& gotUrl, const std::string& p, const std::string& b, int s) {
         ups.list.push_back({gotUrl, p, b, s, 0});
-        if (ups.size() == 1) {
-            EXPECT_TRUE(u->addRequest(gotUrl, p, 10));
-        }
+        EXPECT_TRUE(u->addRequest(gotUrl, p, 10));
     });
     r->setCallback([&](const std::string& gotUrl, const std::string& p, const std::string& b, int s, int id) {
         reqs.list.push_back({gotUrl, p, b, s, id});
@@ -237,12 +226,29 @@ TEST_F(HttpFaults, AnUploadAndARequestRepeatedFromTheirCallbacksRunAgain) {
             EXPECT_GE(r->addRequest(gotUrl, p, 10), 0);
         }
     });
+    const int putsBefore = hits("put");
+    ASSERT_TRUE(d->addRequest(url("/files/" + name), target, 10));
     ASSERT_TRUE(u->addRequest(url("/put/twice.bin"), at("up.bin"), 10));
     ASSERT_GE(r->addRequest(url("/echo?"), "twice", 10), 0);
-    ASSERT_TRUE(framesUntil([&] { return ups.size() >= 2 && reqs.size() >= 2; }));
-    EXPECT_EQ(ups[1].size, 3);
+    ASSERT_TRUE(framesUntil([&] { return downs.size() >= 1 && ups.size() >= 1 && reqs.size() >= 2; }));
+    frames(100);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].size, 5);
+    EXPECT_EQ(readRaw(target), "first");
+    EXPECT_FALSE(exists(at("elsewhere.bin")));
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].size, 3);
+    EXPECT_EQ(hits("put") - putsBefore, 1);
+    ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[1].body, "twice");
     EXPECT_NE(reqs[0].id, reqs[1].id);
+
+    // Once the sweep has run, the same URL is a new transfer.
+    ASSERT_TRUE(d->addRequest(url("/files/" + name), target, 10));
+    ASSERT_TRUE(framesUntil([&] { return downs.size() >= 2; }));
+    EXPECT_EQ(downs[1].size, 7);
+    EXPECT_EQ(readRaw(target), "second!");
+    d->release();
     u->release();
     r->release();
 }
@@ -301,4 +307,60 @@ TEST_F(HttpFaults, SixteenPendingAndACallbackMaySendTheNext) {
     ASSERT_TRUE(framesUntil([&] { return calls.size() >= 17; }));
     EXPECT_GE(chained, 0);
     r->release();
+}
+
+// --- bodies kept in memory ----------------------------------------------------
+
+TEST_F(HttpFaults, InMemoryBodiesStopAtTheLimitCountedAfterDecoding) {
+    writeRaw(at("settings.json"), "{\"http_memory_body_limit\": 1000}");
+    Settings::loadForTesting(at("settings.json"));
+    HttpDownloader* d = HttpDownloader::create();
+    HttpRequester* r = HttpRequester::create();
+    d->retain();
+    r->retain();
+    Calls downs, reqs;
+    d->setCallback(downs.download());
+    r->setCallback(reqs.request());
+    // Announced sizes past the limit are refused before the body arrives;
+    // /gzip sends about 100 bytes that decode to 2,880.
+    ASSERT_TRUE(d->addRequest(url("/big?bytes=1000"), "", 10));
+    ASSERT_TRUE(d->addRequest(url("/big?bytes=1001"), "", 10));
+    ASSERT_TRUE(d->addRequest(url("/big?bytes=5000&file"), at("big.bin"), 10));
+    const int gzipId = r->addRequest(url("/gzip"), "", 10);
+    const int bigId = r->addRequest(url("/big?bytes=5000"), "", 10);
+    const int smallId = r->addRequest(url("/big?bytes=900"), "", 10);
+    ASSERT_TRUE(gzipId >= 0 && bigId >= 0 && smallId >= 0);
+    const bool done = framesUntil([&] { return downs.size() == 3 && reqs.size() == 3; });
+    Settings::loadForTesting(at("no-settings.json"));
+    ASSERT_TRUE(done);
+
+    std::map<std::string, int> downSizes, reqSizes;
+    for (const Call& c : downs.list) downSizes[c.url.substr(c.url.find("/big"))] = c.size;
+    for (const Call& c : reqs.list) {
+        reqSizes[c.url.substr(c.url.rfind('/'))] = c.size;
+        if (c.size < 0) {
+            EXPECT_EQ(c.body, "");
+        }
+    }
+    EXPECT_EQ(downSizes["/big?bytes=1000"], 1000);
+    EXPECT_EQ(downSizes["/big?bytes=1001"], -1);
+    EXPECT_EQ(downSizes["/big?bytes=5000&file"], 5000);  // files are not held in memory
+    EXPECT_EQ(readRaw(at("big.bin")), pattern(5000));
+    EXPECT_EQ(reqSizes["/gzip"], -1);
+    EXPECT_EQ(reqSizes["/big?bytes=5000"], -1);
+    EXPECT_EQ(reqSizes["/big?bytes=900"], 900);
+    EXPECT_EQ(countOf(log_.text(), "larger than the in-memory limit"), 3u) << log_.text();
+}
+
+TEST_F(HttpFaults, TheMemoryLimitIsASettingWithAPositiveValue) {
+    for (const char* text : {"{}", "{\"http_memory_body_limit\": 0}", "{\"http_memory_body_limit\": -5}",
+                             "{\"http_memory_body_limit\": \"big\"}"}) {
+        writeRaw(at("settings.json"), text);
+        Settings::loadForTesting(at("settings.json"));
+        EXPECT_EQ(httpdetail::memoryBodyLimit(), 64LL * 1024 * 1024) << text;
+    }
+    writeRaw(at("settings.json"), "{\"http_memory_body_limit\": 123456789012}");
+    Settings::loadForTesting(at("settings.json"));
+    EXPECT_EQ(httpdetail::memoryBodyLimit(), 123456789012LL);
+    Settings::loadForTesting(at("no-settings.json"));
 }

@@ -71,35 +71,32 @@ TEST_F(HttpUpload, TheServerReceivesExactlyTheFilesBytes) {
     EXPECT_EQ(stored("exact.bin"), bytes);
 }
 
-TEST_F(HttpUpload, TwoHundredTwoHundredOneAndTwoHundredFourSucceedFourHundredFourFails) {
+TEST_F(HttpUpload, AnyFinalAnswerBelowFourHundredIsASuccess) {
+    // 300 and 399 without a Location stay the final answer.
     writeRaw(at("small.bin"), "twelve bytes");
-    for (const char* code : {"200", "201", "204", "404"})
-        ASSERT_TRUE(u_->addRequest(url(std::string("/put/s") + code + "?status=" + code), at("small.bin"), 30));
-    ASSERT_TRUE(waitCalls(4));
-    for (const Call& c : calls_.list) {
-        std::string code = c.url.substr(c.url.size() - 3);
-        if (code == "404") {
-            EXPECT_EQ(c.size, -1);
-        } else {
-            EXPECT_EQ(c.size, 12) << code;
-        }
-        if (code == "204") {
-            EXPECT_EQ(c.body, "");
-        }
-        if (code == "201") {
-            EXPECT_EQ(c.body, "stored 12");
-        }
+    struct Row {
+        const char* code;
+        int size;
+        const char* reply;  // what reaches the handler
+    };
+    const Row rows[] = {
+        {"200", 12, "stored 12"}, {"201", 12, "stored 12"}, {"204", 12, ""},         {"300", 12, "stored 12"},
+        {"399", 12, "stored 12"}, {"400", -1, "stored 12"}, {"404", -1, "stored 12"}, {"500", -1, "stored 12"},
+    };
+    for (const Row& row : rows)
+        ASSERT_TRUE(u_->addRequest(url(std::string("/put/s") + row.code + "?status=" + row.code), at("small.bin"), 30));
+    ASSERT_TRUE(waitCalls(std::size(rows)));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        auto call = std::find_if(calls_.list.begin(), calls_.list.end(), [&](const Call& c) {
+            return c.url.size() >= 3 && c.url.compare(c.url.size() - 3, 3, row.code) == 0;
+        });
+        ASSERT_NE(call, calls_.list.end());
+        EXPECT_EQ(call->size, row.size);
+        // A refusal's reply body still reaches the handler.
+        EXPECT_EQ(call->body, row.reply);
+        EXPECT_EQ(stored(std::string("s") + row.code), "twelve bytes");
     }
-    // The 404 reply body still reaches the handler; the server kept the bytes anyway.
-    EXPECT_EQ(stored("s404"), "twelve bytes");
-}
-
-TEST_F(HttpUpload, AFinalRedirectClassAnswerIsNotASuccess) {
-    // 300 without a Location stays the final answer: the file was not taken.
-    writeRaw(at("small.bin"), "abc");
-    ASSERT_TRUE(u_->addRequest(url("/put/r300?status=300"), at("small.bin"), 30));
-    ASSERT_TRUE(waitCalls(1));
-    EXPECT_EQ(calls_[0].size, -1);
 }
 
 TEST_F(HttpUpload, AnEmptyFileUploadsWithSizeZero) {

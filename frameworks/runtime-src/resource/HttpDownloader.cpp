@@ -1,13 +1,18 @@
 #include "HttpDownloader.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -48,6 +53,41 @@ std::string tempSuffix() {
     return buf;
 }
 
+// True for "<digits>.<digits>.part": the part of a temporary file's name
+// after the target's name, as tempSuffix makes it; `pid` gets the first number.
+bool parseTempSuffix(const char* rest, long* pid) {
+    char* end = nullptr;
+    if (!isdigit(static_cast<unsigned char>(rest[0]))) return false;
+    errno = 0;
+    *pid = strtol(rest, &end, 10);
+    if (errno != 0 || *end != '.' || !isdigit(static_cast<unsigned char>(end[1]))) return false;
+    const char* p = end + 1;
+    while (isdigit(static_cast<unsigned char>(*p))) ++p;
+    return strcmp(p, ".part") == 0;
+}
+
+// A download killed midway (the process died) leaves its temporary file
+// behind; the next download of the same target removes it. A file whose
+// process still runs (this one, or another client) is someone's live
+// download and stays.
+void removeStaleTemps(const std::string& target) {
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const long self = static_cast<long>(getpid());
+    while (dirent* entry = readdir(dir)) {
+        if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        long pid = 0;
+        if (!parseTempSuffix(entry->d_name + prefix.size(), &pid) || pid == self || pid <= 0) continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0)
+            cocos2d::log("HttpDownloader: removed the stale partial file %s/%s", folder.c_str(), entry->d_name);
+    }
+    closedir(dir);
+}
+
 // Opens a fresh file next to `target`; never one that already exists.
 FILE* openTempFor(const std::string& target, std::string* temp) {
     int fd = -1;
@@ -81,12 +121,7 @@ size_t writeToItem(char* data, size_t size, size_t count, void* userp) {
     size_t n = size * count;
     if (!data || !item) return n;
     if (item->file) return fwrite(data, 1, n, item->file);
-    try {
-        item->body.append(data, n);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return n;
+    return httpdetail::appendBody(item, item->body, data, n) ? n : 0;
 }
 
 }  // namespace
@@ -124,7 +159,7 @@ protected:
         }
         if (!ok)
             cocos2d::log("HttpDownloader:download fail: %s (%s, response %ld)", httpdetail::loggableUrl(item->url).c_str(),
-                         httpdetail::failureText(result, code == 200), code);
+                         httpdetail::failureText(item, result, code == 200), code);
         clean(item);
         // A copy: the callback may replace itself through setCallback.
         HttpDownloader::Callback callback = _callback;
@@ -157,6 +192,7 @@ private:
         if (!item->path.empty()) {
             item->target = forwardSlashes(item->path);
             if (hasFolder(item->target)) UtilEx::makeDirectory(UtilEx::getDirectory(item->target));
+            removeStaleTemps(item->target);
             item->file = openTempFor(item->target, &item->temp);
             if (!item->file) {
                 cocos2d::log("HttpDownloader:addRequest cannot open a file beside %s", item->path.c_str());
@@ -169,6 +205,7 @@ private:
         ok = ok && curl_easy_setopt(item->easy, CURLOPT_WRITEFUNCTION, writeToItem) == CURLE_OK;
         ok = ok && curl_easy_setopt(item->easy, CURLOPT_WRITEDATA, static_cast<void*>(item)) == CURLE_OK;
         ok = ok && curl_easy_setopt(item->easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+        if (!item->file) ok = ok && httpdetail::limitMemoryBody(item->easy, item);
         ok = ok && attach(item);
         if (!ok) {
             cocos2d::log("HttpDownloader:addRequest cannot start %s", httpdetail::loggableUrl(item->url).c_str());
@@ -177,12 +214,14 @@ private:
         return ok;
     }
 
-    // Flushes the temporary file to disk and renames it over the target, so
-    // the target is always either the old file or the whole new one.
+    // Closes the temporary file and renames it over the target, so the target
+    // is always either the old file or the whole new one. The rename alone is
+    // atomic against a crash of the process; no fsync, as this runs inside a
+    // frame and the frame must not wait for the disk.
     bool commit(DownloadItem* item) {
         FILE* f = item->file;
         item->file = nullptr;
-        bool ok = fflush(f) == 0 && fsync(fileno(f)) == 0;
+        bool ok = fflush(f) == 0;
         ok = fclose(f) == 0 && ok;
         ok = ok && ::rename(item->temp.c_str(), item->target.c_str()) == 0;
         if (ok) item->temp.clear();

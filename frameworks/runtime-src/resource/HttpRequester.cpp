@@ -23,12 +23,7 @@ size_t appendResponse(char* data, size_t size, size_t count, void* userp) {
     auto* item = static_cast<RequestItem*>(userp);
     size_t n = size * count;
     if (!data || !item) return n;
-    try {
-        item->response.append(data, n);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    return n;
+    return httpdetail::appendBody(item, item->response, data, n) ? n : 0;
 }
 
 }  // namespace
@@ -75,7 +70,7 @@ protected:
         } else {
             item->response.clear();
             cocos2d::log("HttpRequester:request %d fail: %s (%s, response %ld)", item->id,
-                         httpdetail::loggableUrl(item->url).c_str(), httpdetail::failureText(result, code == 200), code);
+                         httpdetail::loggableUrl(item->url).c_str(), httpdetail::failureText(item, result, code == 200), code);
         }
         clean(item);
         HttpRequester::Callback callback = _callback;
@@ -124,6 +119,7 @@ private:
         ok = ok && curl_easy_setopt(item->easy, CURLOPT_WRITEFUNCTION, appendResponse) == CURLE_OK;
         ok = ok && curl_easy_setopt(item->easy, CURLOPT_WRITEDATA, static_cast<void*>(item)) == CURLE_OK;
         ok = ok && curl_easy_setopt(item->easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+        ok = ok && httpdetail::limitMemoryBody(item->easy, item);
         ok = ok && attach(item);
         if (!ok) {
             cocos2d::log("HttpRequester:addRequest cannot start %s", httpdetail::loggableUrl(item->url).c_str());

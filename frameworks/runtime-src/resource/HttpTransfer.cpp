@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 #include "HttpTask.h"
+#include "lib/common/Settings.h"
 
 namespace httpdetail {
 
@@ -21,6 +23,10 @@ constexpr int kMaxRounds = 256;
 constexpr long kShortestWaitMs = 1;
 constexpr long kLongestWaitMs = 10;
 constexpr char kProtocols[] = "http,https";
+// Transfers to one host share this many connections; the rest wait for one
+// to come free, so a burst of downloads reuses connections instead of
+// opening one each.
+constexpr long kMaxHostConnections = 32;
 
 bool isWebScheme(const char* scheme) {
     return scheme && (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0);
@@ -78,9 +84,37 @@ CURL* makeEasy(Item* item, const std::string& url, bool forbidReuse) {
     return e;
 }
 
+long long memoryBodyLimit() {
+    const int64_t value = Settings::get().getInt("http_memory_body_limit", kDefaultMemoryBodyLimit);
+    if (value > 0) return static_cast<long long>(value);
+    cocos2d::log("settings.json: \"http_memory_body_limit\" must be above 0, using the default");
+    return kDefaultMemoryBodyLimit;
+}
+
+bool limitMemoryBody(CURL* easy, Item* item) {
+    item->bodyLimit = memoryBodyLimit();
+    return curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(item->bodyLimit)) == CURLE_OK;
+}
+
+bool appendBody(Item* item, std::string& body, const char* data, size_t n) {
+    const auto limit = static_cast<unsigned long long>(item->bodyLimit);
+    if (item->bodyLimit > 0 && (body.size() > limit || n > limit - body.size())) {
+        item->tooLarge = true;
+        return false;
+    }
+    try {
+        body.append(data, n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 std::string loggableUrl(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
-const char* failureText(CURLcode result, bool responseOk) {
+const char* failureText(const Item* item, CURLcode result, bool responseOk) {
+    if ((item && item->tooLarge) || result == CURLE_FILESIZE_EXCEEDED)
+        return "the body is larger than the in-memory limit, setting http_memory_body_limit";
     if (result != CURLE_OK) return curl_easy_strerror(result);
     if (!responseOk) return "unexpected response";
     return "cannot store the result";
@@ -99,7 +133,10 @@ Engine::~Engine() {
 }
 
 bool Engine::ensureMulti() {
-    if (!_multi) _multi = curl_multi_init();
+    if (!_multi) {
+        _multi = curl_multi_init();
+        if (_multi) curl_multi_setopt(_multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
+    }
     return _multi != nullptr;
 }
 

@@ -20,7 +20,24 @@ struct Item {
     bool done = false;
     CURL* easy = nullptr;
     int timeout = 0;  // seconds; 0 or less: no total limit
+    long long bodyLimit = 0;  // bytes of an in-memory body, once limitMemoryBody ran
+    bool tooLarge = false;    // the in-memory body went past bodyLimit
 };
+
+constexpr long long kDefaultMemoryBodyLimit = 64LL * 1024 * 1024;
+
+// The most bytes of one body kept in memory, counted after decoding: the
+// setting "http_memory_body_limit", 64 MiB by default.
+long long memoryBodyLimit();
+
+// Caps the in-memory body of `item`'s transfer: libcurl refuses an announced
+// size past the limit before any byte arrives, and appendBody refuses the
+// rest (bodies without a size, decoded bodies larger than sent).
+bool limitMemoryBody(CURL* easy, Item* item);
+
+// Appends to an in-memory body; false, marking the item, when that would go
+// past its limit or memory runs out, so the write callback ends the transfer.
+bool appendBody(Item* item, std::string& body, const char* data, size_t n);
 
 // Only http and https are ever fetched, whatever the scripts pass; a URL
 // without a scheme counts as what libcurl would guess for it.
@@ -37,7 +54,7 @@ CURL* makeEasy(Item* item, const std::string& url, bool forbidReuse);
 std::string loggableUrl(const std::string& url);
 
 // Why a completed transfer counts as failed, for its log line.
-const char* failureText(CURLcode result, bool responseOk);
+const char* failureText(const Item* item, CURLcode result, bool responseOk);
 
 // Clamps a byte count into the int the handlers receive.
 int clampSize(long long bytes);
@@ -93,15 +110,10 @@ public:
     // True when the transfer started or the URL is already pending; `who`
     // names the task class in the log line.
     bool addRequest(const char* who, const std::string& url, const std::string& path, int timeoutSec) {
-        auto it = _items.find(url);
-        if (it != _items.end()) {
-            if (!it->second->done) return true;
-            // Finished in this tick and asked for again from its callback: a
-            // new transfer, not a silent no-op. The old record lives on until
-            // the tick ends, because the callback still reads its strings.
-            retire(std::move(it->second));
-            _items.erase(it);
-        }
+        // Also when the URL finished in this tick and is asked for again from
+        // its own callback: its record stays in the map until the tick's
+        // sweep, so that request starts nothing.
+        if (_items.count(url) != 0) return true;
         if (!allowedUrl(url)) {
             cocos2d::log("%s:addRequest refused, not an http or https URL: %s", who, loggableUrl(url).c_str());
             return false;

@@ -92,9 +92,8 @@ public:
 protected:
     void complete(Item* base, CURLcode result, long code) override {
         auto* item = static_cast<UploadItem*>(base);
-        // Only a 2xx answer means the server took the file; a 3xx that is
-        // still the final answer after redirects were followed did not.
-        bool responseOk = code >= 200 && code < 300;
+        // Any final answer below 400 means the server did not refuse the file.
+        bool responseOk = code > 0 && code < 400;
         bool ok = result == CURLE_OK && responseOk && item->file;
         long long size = -1;
         if (ok) {
@@ -108,7 +107,7 @@ protected:
         }
         if (!ok)
             cocos2d::log("HttpUploader:upload fail: %s -> %s (%s, response %ld)", item->path.c_str(),
-                         httpdetail::loggableUrl(item->url).c_str(), httpdetail::failureText(result, responseOk), code);
+                         httpdetail::loggableUrl(item->url).c_str(), httpdetail::failureText(item, result, responseOk), code);
         clean(item);
         HttpUploader::Callback callback = _callback;
         if (callback) callback(item->url, item->path, item->response, httpdetail::clampSize(size));
