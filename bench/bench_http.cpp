@@ -122,6 +122,7 @@ private:
 
 struct TaskRun {
     double seconds = 0.0;
+    double worstFrame = 0.0;  // seconds of work in the longest frame, padding excluded
     long frames = 0;
     int ok = 0;
 };
@@ -143,8 +144,10 @@ TaskRun runTask(const std::vector<std::string>& urls, const std::string& outDir,
         d->addRequest(urls[i], toMemory ? std::string() : outDir + "/" + std::to_string(i) + ".bin", 60);
     auto frameStart = t0;
     for (long f = 0; f < kMaxFrames && finished < static_cast<int>(urls.size()); ++f) {
+        auto work = Clock::now();
         HttpManager::getInstance()->release();
         cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
+        run.worstFrame = std::max(run.worstFrame, secondsSince(work));
         ++run.frames;
         if (paced) {
             frameStart += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
@@ -221,11 +224,12 @@ int main(int argc, char** argv) {
     printf("%d files of %zu bytes from 127.0.0.1, %d rounds, seconds (frames)\n", kFiles, kFileSize, rounds);
     printf("  task       one HttpDownloader, one tick per frame, frames back to back, files\n");
     printf("  task@60fps the same with every frame padded to 1/60 s\n");
-    printf("  task/mem   frames back to back, bodies kept in memory (no files, no fsync)\n");
+    printf("  task/mem   frames back to back, bodies kept in memory (no files)\n");
     printf("  curl       the curl tool, one process, one file after another\n");
     printf("  curl-par   the curl tool, one process, --parallel (50 at a time)\n");
-    printf("%-6s %16s %16s %16s %10s %10s\n", "round", "task", "task@60fps", "task/mem", "curl", "curl-par");
-    std::vector<double> tFree, tPaced, tMem, tCurl, tCurlPar;
+    printf("  worst      the longest frame of the task@60fps run, ms of work (padding excluded)\n");
+    printf("%-6s %16s %16s %16s %10s %10s %8s\n", "round", "task", "task@60fps", "task/mem", "curl", "curl-par", "worst");
+    std::vector<double> tFree, tPaced, tMem, tCurl, tCurlPar, tWorst;
     bool allOk = true;
     auto clean = [&] {
         UtilEx::removeFile(out);
@@ -245,18 +249,23 @@ int main(int argc, char** argv) {
         double curlPar = runCurl(urls, out, true, &okPar);
         allOk = allOk && free.ok == kFiles && paced.ok == kFiles && mem.ok == kFiles && okCurl == kFiles &&
                 okPar == kFiles && curl > 0 && curlPar > 0;
-        printf("%-6d %9.3f (%4ld) %9.3f (%4ld) %9.3f (%4ld) %10.3f %10.3f\n", r + 1, free.seconds, free.frames,
-               paced.seconds, paced.frames, mem.seconds, mem.frames, curl, curlPar);
+        printf("%-6d %9.3f (%4ld) %9.3f (%4ld) %9.3f (%4ld) %10.3f %10.3f %8.2f\n", r + 1, free.seconds, free.frames,
+               paced.seconds, paced.frames, mem.seconds, mem.frames, curl, curlPar, paced.worstFrame * 1000.0);
         tFree.push_back(free.seconds);
         tPaced.push_back(paced.seconds);
         tMem.push_back(mem.seconds);
         tCurl.push_back(curl);
         tCurlPar.push_back(curlPar);
+        tWorst.push_back(paced.worstFrame);
     }
     const double mFree = median(tFree), mPaced = median(tPaced), mMem = median(tMem), mCurl = median(tCurl),
                  mPar = median(tCurlPar);
-    printf("%-6s %9.3f %6s %9.3f %6s %9.3f %6s %10.3f %10.3f\n", "median", mFree, "", mPaced, "", mMem, "", mCurl,
-           mPar);
+    const double worst = *std::max_element(tWorst.begin(), tWorst.end());
+    printf("%-6s %9.3f %6s %9.3f %6s %9.3f %6s %10.3f %10.3f %8.2f\n", "median", mFree, "", mPaced, "", mMem, "", mCurl,
+           mPar, median(tWorst) * 1000.0);
+    printf("ours (task) %.3f s, peer (curl) %.3f s, ratio %.2fx time\n", mFree, mCurl, mFree / mCurl);
+    printf("worst frame of the 60 fps runs %.2f ms (median of the rounds' worst %.2f ms)\n", worst * 1000.0,
+           median(tWorst) * 1000.0);
     printf("ratio task / curl            %.2f\n", mFree / mCurl);
     printf("ratio task@60fps / curl      %.2f\n", mPaced / mCurl);
     printf("ratio task/mem / curl        %.2f\n", mMem / mCurl);

@@ -214,7 +214,7 @@ TEST_F(HttpDownload, WithoutACallbackTheDownloadStillHappens) {
     EXPECT_EQ(readRaw(at("nocb.bin")), "quiet");
 }
 
-TEST_F(HttpDownload, AStalePartialFileOfTheSameTargetIsRemovedFirst) {
+TEST_F(HttpDownload, StalePartialFilesInTheTargetsFolderAreRemovedFirst) {
     // A process that has ended, as one killed midway through a download.
     pid_t gone = fork();
     ASSERT_GE(gone, 0);
@@ -224,24 +224,26 @@ TEST_F(HttpDownload, AStalePartialFileOfTheSameTargetIsRemovedFirst) {
         return name + "." + std::to_string(pid) + "." + std::to_string(n) + ".part";
     };
     writeRaw(Server::get().file("fresh.bin"), "fresh");
-    const std::string stale = part("target.bin", gone, 3);
+    // Every stale partial file in the folder goes with the first download into it.
+    const std::vector<std::string> stale = {part("target.bin", gone, 3), part("other.bin", gone, 1)};
     const std::vector<std::string> kept = {
-        part("other.bin", gone, 1),           // another target's
-        part("target.bin", getppid(), 1),     // a live process's download
-        part("target.bin", getpid(), 99),     // this process's own
-        "target.bin." + std::to_string(gone) + ".part",  // not a name downloads make
+        part("target.bin", getppid(), 1),                 // a live process's download
+        part("target.bin", getpid(), 99),                 // this process's own
+        "target.bin." + std::to_string(gone) + ".part",   // not a name downloads make
+        part("", gone, 1),                                 // nor this
         "target.bin.old",
     };
-    writeRaw(at(stale), "half");
+    for (const std::string& k : stale) writeRaw(at(k), "half");
     for (const std::string& k : kept) writeRaw(at(k), "keep");
     ASSERT_TRUE(d_->addRequest(url("/files/fresh.bin"), at("target.bin"), 10));
-    EXPECT_FALSE(exists(at(stale)));
+    for (const std::string& k : stale) EXPECT_FALSE(exists(at(k))) << k;
     ASSERT_TRUE(waitCalls(1));
     EXPECT_EQ(calls_[0].size, 5);
     std::vector<std::string> expected = kept;
     expected.push_back("target.bin");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listDir(dir_), expected);
-    EXPECT_NE(log_.text().find("removed the stale partial file " + dir_ + "/" + stale), std::string::npos)
-        << log_.text();
+    for (const std::string& k : stale)
+        EXPECT_NE(log_.text().find("removed the stale partial file " + dir_ + "/" + k), std::string::npos)
+            << log_.text();
 }

@@ -15,7 +15,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 
 #include "HttpTransfer.h"
 #include "UtilEx.h"
@@ -67,23 +69,36 @@ bool parseTempSuffix(const char* rest, long* pid) {
 }
 
 // A download killed midway (the process died) leaves its temporary file
-// behind; the next download of the same target removes it. A file whose
-// process still runs (this one, or another client) is someone's live
-// download and stays.
+// behind; the first download into a folder removes every such file there
+// before it starts. A file whose process still runs (this one, or another
+// client) is someone's live download and stays. Each folder is looked at
+// once per process: only a process that died can leave such a file, so one
+// look is enough, and a folder of many files is not read for every download.
 void removeStaleTemps(const std::string& target) {
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    {
+        static std::mutex mutex;
+        static std::set<std::string> seen;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!seen.insert(folder).second) return;
+    }
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     const long self = static_cast<long>(getpid());
     while (dirent* entry = readdir(dir)) {
-        if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        // "<name>.<pid>.<n>.part": the suffix starts at the third '.' from the end.
+        const char* name = entry->d_name;
+        const char* end = name + strlen(name);
+        int dots = 0;
+        const char* suffix = end;
+        while (suffix > name && dots < 3)
+            if (*--suffix == '.') ++dots;
         long pid = 0;
-        if (!parseTempSuffix(entry->d_name + prefix.size(), &pid) || pid == self || pid <= 0) continue;
+        if (dots < 3 || suffix == name || !parseTempSuffix(suffix + 1, &pid) || pid == self || pid <= 0) continue;
         if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0)
-            cocos2d::log("HttpDownloader: removed the stale partial file %s/%s", folder.c_str(), entry->d_name);
+        if (unlinkat(dirfd(dir), name, 0) == 0)
+            cocos2d::log("HttpDownloader: removed the stale partial file %s/%s", folder.c_str(), name);
     }
     closedir(dir);
 }

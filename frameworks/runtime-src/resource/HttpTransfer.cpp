@@ -182,6 +182,7 @@ void Engine::tick(int waitMs) {
                 if (rc != CURLM_CALL_MULTI_PERFORM || running <= 0) break;
             }
 
+            bool completed = false;
             for (int round = 0; round < kMaxRounds; ++round) {
                 int left = 0;
                 CURLMsg* msg = curl_multi_info_read(_multi, &left);
@@ -198,7 +199,11 @@ void Engine::tick(int waitMs) {
                 long code = 0;
                 if (result == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
                 complete(item, result, code);
+                completed = true;
             }
+            // Transfers waiting for a connection to their host take the ones
+            // just freed now, not a frame later.
+            if (completed) curl_multi_perform(_multi, &running);
         }
         sweep();
         _retired.clear();
