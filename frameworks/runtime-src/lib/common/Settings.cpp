@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "base/ccLog.h"
 #include "os/Process.h"
@@ -38,14 +37,31 @@ void Settings::load(const std::string& path) {
     _impl->doc.SetObject();
     std::ifstream in(path, std::ios::binary);
     if (!in) return;  // no file: every setting keeps its default
-    std::stringstream text;
-    text << in.rdbuf();
+    // One byte past the cap is enough to know the file is too large.
+    std::string text(kMaxFileSize + 1, '\0');
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileSize) {
+        cocos2d::log("settings.json: larger than %zu bytes, using the defaults", kMaxFileSize);
+        return;
+    }
+    // Editors may start the file with a UTF-8 byte-order mark.
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    // The parser reads a zero byte as the end of the text, so one inside the
+    // file would quietly cut it; JSON allows none outside escapes anyway.
+    const size_t zero = text.find('\0', start);
+    if (zero != std::string::npos) {
+        cocos2d::log("settings.json: not a JSON object (a zero byte at offset %zu), using the defaults", zero);
+        return;
+    }
+    // Iterative: nesting depth costs heap, never stack, so no file can crash
+    // the start.
     rapidjson::Document doc;
-    doc.Parse(text.str().c_str());
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.data() + start, text.size() - start);
     if (doc.HasParseError() || !doc.IsObject()) {
         cocos2d::log("settings.json: not a JSON object (%s at offset %zu), using the defaults",
                      doc.HasParseError() ? rapidjson::GetParseError_En(doc.GetParseError()) : "wrong type",
-                     doc.GetErrorOffset());
+                     doc.HasParseError() ? doc.GetErrorOffset() + start : start);
         return;
     }
     _impl->doc.Swap(doc);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,9 @@
 class Settings {
 public:
     static const Settings& get();
+
+    // A larger file is ignored, with a log line: every setting keeps its default.
+    static constexpr size_t kMaxFileSize = 1024 * 1024;
 
     std::string getString(const char* key, const std::string& def) const;
     int64_t getInt(const char* key, int64_t def) const;
