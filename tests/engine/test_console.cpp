@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -344,11 +345,36 @@ TEST_F(ConsoleTest, StopWithAConnectedClientJoinsAndCloses) {
     EXPECT_GE(again.fd(), 0);
 }
 
+// 0 when 127.0.0.1:port can be bound for listening now, else the errno.
+int bindError(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    int err = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && listen(fd, 1) == 0 ? 0 : errno;
+    close(fd);
+    return err;
+}
+
+// The only test that needs the fixed port; every other console test listens
+// on a port the system picks.
 TEST(ConsoleFixedPort, ListensOnTheUsualPortWhenItIsFree) {
     cocos2d::logdetail::setLogFilePathForTesting(logPath().c_str());
     constexpr int kUsualPort = 49492;
+    // The port lies in the range the system hands out to outgoing
+    // connections, so another program's connection may hold it: say so
+    // plainly rather than fail somewhere further on.
+    const int err = bindError(kUsualPort);
+    ASSERT_EQ(err, 0) << "127.0.0.1:" << kUsualPort << " cannot be bound (" << strerror(err)
+                      << "); it is in the ephemeral port range, so a connection of another program may hold it "
+                         "(see `ss -tanp | grep "
+                      << kUsualPort << "`); run this test again once it is free";
     Console console;
-    if (!console.listenOnTCP(kUsualPort)) GTEST_SKIP() << "port " << kUsualPort << " is taken";
+    ASSERT_TRUE(console.listenOnTCP(kUsualPort)) << "127.0.0.1:" << kUsualPort << " was taken just after the check";
     EXPECT_EQ(console.getListenPort(), kUsualPort);
 
     Socket client(connectTo(kUsualPort));

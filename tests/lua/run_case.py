@@ -3,6 +3,10 @@
 
 The case folder holds scripts/main.lua and its fixtures, and expect.json:
   status     expected exit status (default 0)
+  sanitized_status
+             {sanitizer: status}: the status instead when the program is
+             built with that sanitizer (DORV_SANITIZE: "address", "thread"),
+             whose own report of a fatal signal ends the process
   log        regular expressions that must all match the log file
   in_order   regular expressions that must match in this order
   absent     regular expressions that must not match
@@ -109,6 +113,7 @@ def main():
 
         failures = []
         want = expect.get("status", 0)
+        want = expect.get("sanitized_status", {}).get(os.environ.get("DORV_SANITIZE", ""), want)
         if proc.returncode != want:
             failures.append(f"exit status {proc.returncode}, expected {want}")
         for pattern in expect.get("log", []):
