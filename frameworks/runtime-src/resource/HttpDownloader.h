@@ -24,12 +24,14 @@ public:
     HttpDownloader();
     ~HttpDownloader() override;
 
-    // An empty path keeps the body in memory. A file download goes to a
+    // An empty path keeps the body in memory, up to http_memory_body_limit
+    // bytes (a larger body fails the download). A file download goes to a
     // temporary file in the target's folder (created when missing) that
     // replaces the target only once every byte has arrived, so a failed
     // download leaves the old file as it was; the temporary files a killed
-    // process left there are removed first. A URL already downloading
-    // gives true and starts nothing. Only http and https URLs are accepted.
+    // process left there are removed first. A URL already downloading (or
+    // finished in this tick, asked for again from its own callback) gives
+    // true and starts nothing. Only http and https URLs are accepted.
     // `timeoutSec` > 0 limits the whole transfer to min(t, 300) + 10 seconds.
     bool addRequest(const std::string& url, const std::string& path, int timeoutSec);
     // Cancels without a callback; the target file is left untouched.

@@ -29,6 +29,7 @@ public:
     // Returns the request id (1, 2, ... wrapping to 0 after INT_MAX, never
     // negative), or -1 when 16 requests are still pending, the URL is not
     // http or https, or the request cannot start; -1 never gets a callback.
+    // A response larger than http_memory_body_limit (after decoding) fails.
     int addRequest(const std::string& url, const std::string& params, int timeoutSec);
 
     bool setCallback(const Callback& callback);

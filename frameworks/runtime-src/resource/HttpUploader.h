@@ -27,7 +27,8 @@ public:
     // Starts a PUT of the file at path to url. False (and no callback) when
     // the file cannot be opened or is not a regular file, when the URL is not
     // http or https, or when the upload cannot start. A URL already uploading
-    // gives true and starts nothing. Success needs a 2xx answer and the
+    // (or finished in this tick, asked for again from its own callback) gives
+    // true and starts nothing. Success needs a final answer below 400 and the
     // whole file sent.
     bool addRequest(const std::string& url, const std::string& path, int timeoutSec);
     // Cancels without a callback.
