@@ -350,6 +350,8 @@ TEST_F(HttpFaults, InMemoryBodiesStopAtTheLimitCountedAfterDecoding) {
     EXPECT_EQ(reqSizes["/big?bytes=5000"], -1);
     EXPECT_EQ(reqSizes["/big?bytes=900"], 900);
     EXPECT_EQ(countOf(log_.text(), "larger than the in-memory limit"), 3u) << log_.text();
+    d->release();
+    r->release();
 }
 
 TEST_F(HttpFaults, TheMemoryLimitIsASettingWithAPositiveValue) {
