@@ -366,13 +366,18 @@ TEST(ConsoleFixedPort, ListensOnTheUsualPortWhenItIsFree) {
     cocos2d::logdetail::setLogFilePathForTesting(logPath().c_str());
     constexpr int kUsualPort = 49492;
     // The port lies in the range the system hands out to outgoing
-    // connections, so another program's connection may hold it: say so
-    // plainly rather than fail somewhere further on.
-    const int err = bindError(kUsualPort);
+    // connections, so a connection of some program (another test's, often)
+    // may hold it, for a minute in TIME_WAIT once closed. Wait that out, then
+    // say so plainly rather than fail somewhere further on.
+    int err = bindError(kUsualPort);
+    for (int second = 0; err == EADDRINUSE && second < 75; ++second) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        err = bindError(kUsualPort);
+    }
     ASSERT_EQ(err, 0) << "127.0.0.1:" << kUsualPort << " cannot be bound (" << strerror(err)
                       << "); it is in the ephemeral port range, so a connection of another program may hold it "
                          "(see `ss -tanp | grep "
-                      << kUsualPort << "`); run this test again once it is free";
+                      << kUsualPort << "`); it stayed taken for over a minute";
     Console console;
     ASSERT_TRUE(console.listenOnTCP(kUsualPort)) << "127.0.0.1:" << kUsualPort << " was taken just after the check";
     EXPECT_EQ(console.getListenPort(), kUsualPort);
