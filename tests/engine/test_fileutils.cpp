@@ -128,10 +128,16 @@ TEST_F(FileUtilsTest, GetFileDataReturnsTheExactBytes) {
     EXPECT_EQ(size, 0);
     free(bytes);
 
-    for (const char* missing : {"missing.bin", ""}) {
+    // Absolute names are found as they stand, so the read itself must refuse
+    // what is no regular file (a FIFO would block it).
+    ASSERT_EQ(mkfifo((d + "fifo").c_str(), 0600), 0);
+    for (const std::string& missing : {std::string("missing.bin"), std::string(), d + "missing.bin", d, d + "fifo"}) {
+        SCOPED_TRACE(missing);
         size = -7;
         EXPECT_EQ(fu()->getFileData(missing, "rb", &size), nullptr);
         EXPECT_EQ(size, 0);
+        EXPECT_EQ(fu()->getStringFromFile(missing), "");
+        EXPECT_TRUE(fu()->getDataFromFile(missing).isNull());
     }
 
     EXPECT_EQ(fu()->getStringFromFile("binary.bin"), binary);

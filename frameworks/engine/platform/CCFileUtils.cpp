@@ -168,7 +168,8 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
     bool found = false;
     std::string path = resolve(filename, &found);
     unsigned char* buffer = nullptr;
-    if (FILE* f = found ? fopen(path.c_str(), mode) : nullptr) {
+    // Only regular files are opened: a FIFO would block the caller in fopen.
+    if (FILE* f = found && isRegularFile(path) ? fopen(path.c_str(), mode) : nullptr) {
         long long length = lengthOf(f);
         if (length >= 0) {
             size_t want = static_cast<size_t>(length);
@@ -196,7 +197,7 @@ unsigned char* FileUtils::readWhole(const std::string& filename, bool text, size
     std::string path = resolve(filename, &found);
     unsigned char* buffer = nullptr;
     bool failed = true;
-    if (FILE* f = found ? fopen(path.c_str(), text ? "rt" : "rb") : nullptr) {
+    if (FILE* f = found && isRegularFile(path) ? fopen(path.c_str(), text ? "rt" : "rb") : nullptr) {
         long long length = lengthOf(f);
         if (length == 0) {
             failed = false;  // an empty file is read, just with nothing in it
