@@ -177,9 +177,10 @@ public:
 
     bool commit() {
         if (_fd < 0) return false;
-        // Flushed before the rename, so a crash cannot leave a renamed but empty file.
-        bool ok = fsync(_fd) == 0;
-        ok = ::close(_fd) == 0 && ok;
+        // No fsync: the rename alone keeps the replacement atomic against a
+        // crash of the process, and scripts write from inside a frame, which
+        // must not wait for the disk.
+        bool ok = ::close(_fd) == 0;
         _fd = -1;
         if (ok && ::rename(_temp.c_str(), _target.c_str()) == 0) {
             _temp.clear();
