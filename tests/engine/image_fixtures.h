@@ -30,6 +30,7 @@ struct PngSpec {
     std::vector<uint8_t> paletteAlpha;  // tRNS for palette pictures
     bool colorKey = false;              // tRNS for RGB pictures
     png_color_16 key{};
+    bool interlaced = false;
 };
 
 inline void appendPng(png_structp png, png_bytep data, png_size_t length) {
@@ -41,8 +42,9 @@ inline Bytes encodePng(const PngSpec& spec) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, appendPng, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
     if (!spec.paletteAlpha.empty())
         png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
@@ -51,7 +53,9 @@ inline Bytes encodePng(const PngSpec& spec) {
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     png_write_info(png, info);
-    for (const auto& row : spec.rows) png_write_row(png, row.data());
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (const auto& row : spec.rows) png_write_row(png, row.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -108,9 +112,9 @@ inline Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// 8-bit RGBA with unassociated alpha (components 4) or RGB (3).
+// 8-bit RGBA (components 4; unassociated alpha unless told) or RGB (3).
 inline Bytes encodeTiff(const std::vector<uint8_t>& pixels, int width, int height, int components,
-                        const std::string& scratch) {
+                        const std::string& scratch, uint16_t alphaKind = EXTRASAMPLE_UNASSALPHA) {
     TIFF* tif = TIFFOpen(scratch.c_str(), "w");
     if (!tif) throw std::runtime_error("can not write " + scratch);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
@@ -122,7 +126,7 @@ inline Bytes encodeTiff(const std::vector<uint8_t>& pixels, int width, int heigh
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     if (components == 4) {
-        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        uint16_t extra = alphaKind;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
     for (int y = 0; y < height; ++y)

@@ -110,6 +110,13 @@ const std::vector<Fixture>& fixtures() {
         std::vector<Fixture> t;
         t.push_back({"png_rgba", [] { return encodePng(pngOf(PNG_COLOR_TYPE_RGB_ALPHA, 8, kRgba, kW * 4)); },
                      Image::Format::PNG, kW, kH, true, premultiplied(kRgba), 0});
+        t.push_back({"png_rgba_interlaced",
+                     [] {
+                         PngSpec s = pngOf(PNG_COLOR_TYPE_RGB_ALPHA, 8, kRgba, kW * 4);
+                         s.interlaced = true;
+                         return encodePng(s);
+                     },
+                     Image::Format::PNG, kW, kH, true, premultiplied(kRgba), 0});
         t.push_back({"png_rgb", [] { return encodePng(pngOf(PNG_COLOR_TYPE_RGB, 8, dropAlpha(kRgba), kW * 3)); },
                      Image::Format::PNG, kW, kH, false, dropAlpha(kRgba), 0});
         t.push_back({"png_grey", [grey] { return encodePng(pngOf(PNG_COLOR_TYPE_GRAY, 8, grey, kW)); },
@@ -165,6 +172,12 @@ const std::vector<Fixture>& fixtures() {
         t.push_back({"webp_lossy", [solidRgb] { return encodeWebp(solid(16, 16, solidRgb), 16, 16, 3, WebpKind::Lossy); },
                      Image::Format::WEBP, 16, 16, false, solid(16, 16, solidRgb), 6});
         t.push_back({"tiff_rgba", [] { return encodeTiff(kRgba, kW, kH, 4, scratchFile("enc.tif")); },
+                     Image::Format::TIFF, kW, kH, true, premultiplied(kRgba), 0});
+        t.push_back({"tiff_rgba_associated",
+                     [] {
+                         return encodeTiff(premultiplied(kRgba), kW, kH, 4, scratchFile("enc.tif"),
+                                           EXTRASAMPLE_ASSOCALPHA);
+                     },
                      Image::Format::TIFF, kW, kH, true, premultiplied(kRgba), 0});
         t.push_back({"tiff_rgb", [] { return encodeTiff(dropAlpha(kRgba), kW, kH, 3, scratchFile("enc.tif")); },
                      Image::Format::TIFF, kW, kH, false, dropAlpha(kRgba), 0});
@@ -269,6 +282,9 @@ TEST(ImagePremultiply, HalfAlphaRedIsExactlyHalfRedInEveryAlphaFormat) {
          }())},
         {"webp", encodeWebp(halfRed, 1, 1, 4, WebpKind::Lossless)},
         {"tiff", encodeTiff(halfRed, 1, 1, 4, scratchFile("red.tif"))},
+        // Claims premultiplied samples but holds straight ones: the colour is
+        // clamped to the alpha rather than blended past white.
+        {"tiff_associated", encodeTiff(halfRed, 1, 1, 4, scratchFile("red.tif"), EXTRASAMPLE_ASSOCALPHA)},
     };
     for (const auto& [name, bytes] : encoded) {
         Image img;
@@ -435,6 +451,12 @@ TEST_F(ImageTest, SavedPicturesDecodeBackToTheSamePixels) {
     ASSERT_TRUE(rgb.initWithImageFile(root_ + "opaque.png"));
     expectDecoded(rgb, {"opaque", nullptr, Image::Format::PNG, kW, kH, false, dropAlpha(premultiplied(kRgba)), 0});
 
+    // Any name but a JPEG one makes a PNG.
+    ASSERT_TRUE(img.saveToFile(root_ + "no_extension"));
+    Image plain;
+    ASSERT_TRUE(plain.initWithImageFile(root_ + "no_extension"));
+    EXPECT_EQ(plain.getFileType(), Image::Format::PNG);
+
     const Fixture& jpegFixture = fixture("jpeg_rgb");
     const Bytes jpegBytes = jpegFixture.encode();
     Image jpeg;
@@ -448,13 +470,9 @@ TEST_F(ImageTest, SavedPicturesDecodeBackToTheSamePixels) {
     expectDecoded(jpegBack, resaved);
 
     testsupport::LogCapture log("image");
-    EXPECT_FALSE(img.saveToFile(root_ + "picture.bmp"));
     EXPECT_FALSE(img.saveToFile(root_ + "no/such/dir/picture.png"));
     EXPECT_FALSE(Image().saveToFile(root_ + "empty.png"));
     const std::string text = log.text();
-    EXPECT_NE(text.find("Image: saving " + root_ + "picture.bmp failed: only .png, .jpg and .jpeg names are written"),
-              std::string::npos)
-        << text;
     EXPECT_NE(text.find("Image: saving " + root_ + "no/such/dir/picture.png failed: can not open the file"),
               std::string::npos)
         << text;

@@ -369,16 +369,20 @@ bool decodeTiffFrom(TIFF* tif, TiffSource& src, Picture& pic) {
     TIFFRGBAImageEnd(&img);
     if (!ok) return false;
 
-    // Packed ABGR words to bytes in memory order, dropping alpha when there is none.
+    // Packed ABGR words to bytes in memory order, dropping alpha when there
+    // is none. A file that claims associated alpha may still hold colours
+    // above their alpha, which blending would push past white: they are
+    // clamped to it.
     const size_t pixels = size_t(width) * height;
     const uint32_t* in = reinterpret_cast<const uint32_t*>(pic.data);
     unsigned char* out = pic.data;
     for (size_t i = 0; i < pixels; ++i) {
         const uint32_t p = in[i];
-        *out++ = static_cast<unsigned char>(TIFFGetR(p));
-        *out++ = static_cast<unsigned char>(TIFFGetG(p));
-        *out++ = static_cast<unsigned char>(TIFFGetB(p));
-        if (alpha) *out++ = static_cast<unsigned char>(TIFFGetA(p));
+        const uint32_t a = alpha ? TIFFGetA(p) : 255;
+        *out++ = static_cast<unsigned char>(std::min(TIFFGetR(p), a));
+        *out++ = static_cast<unsigned char>(std::min(TIFFGetG(p), a));
+        *out++ = static_cast<unsigned char>(std::min(TIFFGetB(p), a));
+        if (alpha) *out++ = static_cast<unsigned char>(a);
     }
     pic.alpha = alpha;
     pic.premultiplied = alpha;
@@ -591,11 +595,8 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB) {
         log("Image: saving %s failed: the image holds no pixels", filename.c_str());
         return false;
     }
+    // A ".jpg" or ".jpeg" name (any case) makes a JPEG, every other name a PNG.
     const bool jpeg = endsWithNoCase(filename, ".jpg") || endsWithNoCase(filename, ".jpeg");
-    if (!jpeg && !endsWithNoCase(filename, ".png")) {
-        log("Image: saving %s failed: only .png, .jpg and .jpeg names are written", filename.c_str());
-        return false;
-    }
     const bool srcAlpha = _renderFormat == PixelFormat::RGBA8888;
     const bool outAlpha = srcAlpha && !isToRGB && !jpeg;
     const size_t pixels = size_t(_width) * _height;
