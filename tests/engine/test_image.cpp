@@ -59,15 +59,15 @@ Pixels greyToRgb(const Pixels& grey) {
     return rgb;
 }
 
-PngSpec pngOf(int colorType, int bitDepth, const Pixels& samples, int bytesPerRow) {
-    PngSpec spec;
-    spec.width = kW;
-    spec.height = kH;
-    spec.colorType = colorType;
-    spec.bitDepth = bitDepth;
+PngLayout pngOf(int colorType, int bitDepth, const Pixels& samples, int bytesPerRow) {
+    PngLayout layout;
+    layout.width = kW;
+    layout.height = kH;
+    layout.colorType = colorType;
+    layout.bitDepth = bitDepth;
     for (int y = 0; y < kH; ++y)
-        spec.rows.emplace_back(samples.begin() + y * bytesPerRow, samples.begin() + (y + 1) * bytesPerRow);
-    return spec;
+        layout.rows.emplace_back(samples.begin() + y * bytesPerRow, samples.begin() + (y + 1) * bytesPerRow);
+    return layout;
 }
 
 // 16-bit big-endian samples that scale back to exactly `v`.
@@ -112,7 +112,7 @@ const std::vector<Fixture>& fixtures() {
                      Image::Format::PNG, kW, kH, true, premultiplied(kRgba), 0});
         t.push_back({"png_rgba_interlaced",
                      [] {
-                         PngSpec s = pngOf(PNG_COLOR_TYPE_RGB_ALPHA, 8, kRgba, kW * 4);
+                         PngLayout s = pngOf(PNG_COLOR_TYPE_RGB_ALPHA, 8, kRgba, kW * 4);
                          s.interlaced = true;
                          return encodePng(s);
                      },
@@ -134,7 +134,7 @@ const std::vector<Fixture>& fixtures() {
                      Image::Format::PNG, kW, kH, true, premultiplied(kRgba), 0});
         t.push_back({"png_palette_trns",
                      [] {
-                         PngSpec s = pngOf(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 3, 0, 1}, kW);
+                         PngLayout s = pngOf(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 3, 0, 1}, kW);
                          s.palette = kPalette;
                          s.paletteAlpha = {255, 128, 0};  // the fourth entry stays opaque
                          return encodePng(s);
@@ -142,14 +142,14 @@ const std::vector<Fixture>& fixtures() {
                      Image::Format::PNG, kW, kH, true, premultiplied(indexStraight), 0});
         t.push_back({"png_palette_4bit",
                      [] {
-                         PngSpec s = pngOf(PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x20, 0x30, 0x10}, 2);
+                         PngLayout s = pngOf(PNG_COLOR_TYPE_PALETTE, 4, {0x01, 0x20, 0x30, 0x10}, 2);
                          s.palette = kPalette;
                          return encodePng(s);
                      },
                      Image::Format::PNG, kW, kH, false, dropAlpha(indexStraight), 0});
         t.push_back({"png_rgb_colour_key",
                      [] {
-                         PngSpec s = pngOf(PNG_COLOR_TYPE_RGB, 8, dropAlpha(kRgba), kW * 3);
+                         PngLayout s = pngOf(PNG_COLOR_TYPE_RGB, 8, dropAlpha(kRgba), kW * 3);
                          s.colorKey = true;
                          s.key.red = 0;
                          s.key.green = 0;
@@ -274,7 +274,7 @@ TEST(ImagePremultiply, HalfAlphaRedIsExactlyHalfRedInEveryAlphaFormat) {
     const Pixels halfRed = {255, 0, 0, 128};
     const std::vector<std::pair<std::string, Bytes>> encoded = {
         {"png", encodePng([&] {
-             PngSpec s;
+             PngLayout s;
              s.width = s.height = 1;
              s.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
              s.rows = {halfRed};
