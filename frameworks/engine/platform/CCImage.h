@@ -10,8 +10,10 @@ namespace cocos2d {
 
 // Decoded pixels of one picture (PNG, JPEG, WebP, TIFF, or raw RGBA).
 // Decoded images are RGBA8888 or RGB888: grey, palette and 16-bit pictures are
-// expanded, and pictures with alpha are premultiplied at decode. An Image may
-// be made, decoded and freed on a loader thread; it touches no other engine
+// expanded, and pictures with alpha are premultiplied at decode. Pictures over
+// 16384 pixels a side or 2^26 pixels in all are refused from their header,
+// before any pixel memory is taken; every failure is logged. An Image may be
+// made, decoded and freed on a loader thread; it touches no other engine
 // object on the way.
 class Image : public Ref {
 public:
@@ -53,6 +55,11 @@ protected:
     PixelFormat _renderFormat = PixelFormat::NONE;
     bool _hasPremultipliedAlpha = false;
     std::string _filePath;
+
+private:
+    // Decodes `data` into this image, keeping the old pixels on failure;
+    // `source` names the bytes in log lines.
+    bool decodeBytes(const unsigned char* data, size_t size, const char* source);
 };
 
 }  // namespace cocos2d
