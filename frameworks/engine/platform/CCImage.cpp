@@ -516,8 +516,9 @@ Image::Image() = default;
 Image::~Image() { free(_data); }
 
 bool Image::initWithImageFile(const std::string& path) {
-    std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
-    if (fullPath.empty()) {
+    bool found = false;
+    std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path, &found);
+    if (!found) {
         log("Image: can not find image file %s", path.c_str());
         return false;
     }
