@@ -6,6 +6,8 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/CCFileUtils.h"
 #include "support/LogCapture.h"
@@ -138,6 +140,20 @@ TEST_F(PropertyList, ResolvesNamesThroughTheSearchPaths) {
     fu()->setSearchPaths(saved);
 }
 
+TEST_F(PropertyList, LoaderThreadsReadAtOnce) {
+    const std::string path =
+        write("shared.plist", plist("<dict><key>frames</key><array><string>a</string><real>2</real></array></dict>"));
+    const ValueMap want{{"frames", Value(ValueVector{Value("a"), Value(2.0)})}};
+    std::vector<std::thread> threads;
+    std::vector<int> matches(4, 0);
+    for (size_t t = 0; t < matches.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) matches[t] += fu()->getValueMapFromFile(path) == want ? 1 : 0;
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(matches, std::vector<int>(4, 50));
+}
+
 struct FailureCase {
     const char* label;
     const char* file;  // null: no file is written
@@ -203,7 +219,8 @@ TEST_F(PropertyList, NestingIsCappedForArraysToo) {
 
 TEST_F(PropertyList, NestingUpToTheCapIsRead) {
     // 64 containers in all: the outer dict and 63 arrays.
-    const std::string path = write("ok.plist", plist("<dict><key>k</key>" + nested("array", 63, "<true/>") + "</dict>"));
+    const std::string path =
+        write("ok.plist", plist("<dict><key>k</key>" + nested("array", 63, "<true/>") + "</dict>"));
     ValueMap map = fu()->getValueMapFromFile(path);
     const Value* v = &map["k"];
     int depth = 0;

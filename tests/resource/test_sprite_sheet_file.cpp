@@ -147,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"numbersReadAsAtof",
                   "h\nc| 1.5|2e1|0x10|abc|-0.25|+3|7px|8.|00\n",
                   {{"c", 1.5f, 20, 16, 0, -0.25f, 3, 7, 8, false}}},
-        TableCase{"namesKeepTheirBlanks", "h\n a b.png |1|2|3|4|5|6|7|8|1\n", {{" a b.png ", 1, 2, 3, 4, 5, 6, 7, 8, true}}},
+        TableCase{"namesKeepTheirBlanks",
+                  "h\n a b.png |1|2|3|4|5|6|7|8|1\n",
+                  {{" a b.png ", 1, 2, 3, 4, 5, 6, 7, 8, true}}},
         // A zero byte ends its line's text; the next line is read as usual.
         TableCase{"zeroByteEndsTheLine",
                   withZeros("h\na|1|2|3\0|4|5|6|7|8|1\nb|10|20|30|40|-1|-2|32|48|0\n"),
@@ -157,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FrameTableCap, LooksAtTenThousandLinesAfterTheHeader) {
     std::string table = "header\n";
-    for (int i = 0; i < SpriteSheetFile::kMaxFrameLines + 5; ++i) table += "f" + std::to_string(i) + "|1|2|3|4|5|6|7|8|0\n";
+    for (int i = 0; i < SpriteSheetFile::kMaxFrameLines + 5; ++i)
+        table += "f" + std::to_string(i) + "|1|2|3|4|5|6|7|8|0\n";
     std::unique_ptr<PlistInfo> info = SpriteSheetFile::parsePlistInfo(table.data(), table.size());
     ASSERT_NE(info, nullptr);
     ASSERT_EQ(info->frames.size(), 10000u);
@@ -165,7 +168,8 @@ TEST(FrameTableCap, LooksAtTenThousandLinesAfterTheHeader) {
 
     // Skipped lines count towards the cap too.
     table = "header\n\n\n";
-    for (int i = 0; i < SpriteSheetFile::kMaxFrameLines; ++i) table += "f" + std::to_string(i) + "|1|2|3|4|5|6|7|8|0\n";
+    for (int i = 0; i < SpriteSheetFile::kMaxFrameLines; ++i)
+        table += "f" + std::to_string(i) + "|1|2|3|4|5|6|7|8|0\n";
     info = SpriteSheetFile::parsePlistInfo(table.data(), table.size());
     ASSERT_NE(info, nullptr);
     ASSERT_EQ(info->frames.size(), 9998u);

@@ -125,7 +125,9 @@ SpriteSheetFile::Contents SpriteSheetFile::read(const unsigned char* bytes, size
     if (split.layout == Layout::Unfit) return contents;
     contents.image = bytes;
     contents.imageLength = split.imageLength;
-    if (split.layout == Layout::Sheet && parseTable)
-        contents.plistInfo = parsePlistInfo(reinterpret_cast<const char*>(bytes) + split.imageLength, split.tableLength);
+    if (split.layout == Layout::Sheet && parseTable) {
+        const char* table = reinterpret_cast<const char*>(bytes) + split.imageLength;
+        contents.plistInfo = parsePlistInfo(table, split.tableLength);
+    }
     return contents;
 }
