@@ -118,7 +118,7 @@ TEST(Value, CopiesAreDeepAndMovesEmptyTheSource) {
     EXPECT_EQ(original.asValueMap().at("list").asValueVector()[1].asString(), longText);
 
     Value moved(std::move(copy));
-    EXPECT_TRUE(copy.isNull());  // NOLINT(bugprone-use-after-move): moved-from state is specified
+    EXPECT_TRUE(copy.isNull());  // NOLINT(bugprone-use-after-move): a moved-from Value is NONE
     EXPECT_EQ(moved.asValueMap().at("list").asValueVector()[1].asString(), "changed");
 
     Value text(longText);
