@@ -19,6 +19,7 @@
 #include <string>
 
 #include "PackageKeys.h"
+#include "ScratchFile.h"
 #include "UtilEx.h"
 #include "Xxtea.h"
 #include "ZipFileEx.h"
@@ -32,18 +33,6 @@ namespace {
     do {                               \
         if (!(cond)) __builtin_trap(); \
     } while (0)
-
-std::string scratchPath() {
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(dir) + "/fuzz_package_" + std::to_string(getpid()) + ".pkg";
-}
-
-bool writeFile(const std::string& path, const void* data, size_t size) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(data, 1, size, f) == size;
-    return fclose(f) == 0 && ok;
-}
 
 void checkBuffer(unsigned char* bytes, ssize_t size) {
     if (!bytes) {
@@ -97,8 +86,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = scratchPath();
-    if (!writeFile(path, data, size)) return 0;
+    static const std::string path = fuzzsupport::scratchPath("fuzz_package") + ".pkg";
+    if (!fuzzsupport::writeFile(path, data, size)) return 0;
     exercise(path);
 
     // The same bytes as the archive inside an enciphered package.
@@ -109,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string package(resource::packageSign(), resource::kPackageSignSize);
         package.append(reinterpret_cast<const char*>(cipher), length);
         free(cipher);
-        if (writeFile(path, package.data(), package.size())) exercise(path);
+        if (fuzzsupport::writeFile(path, package.data(), package.size())) exercise(path);
     }
     unlink(path.c_str());
     return 0;
