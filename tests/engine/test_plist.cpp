@@ -185,7 +185,8 @@ TEST_P(PropertyListFailure, GivesEmptyAndOneLogLine) {
 INSTANTIATE_TEST_SUITE_P(
     Files, PropertyListFailure,
     ::testing::Values(
-        FailureCase{"missing", nullptr, "", "not found"},
+        // An absolute name counts as found, so the failed read is what is logged.
+        FailureCase{"missing", nullptr, "", "Get data from file("},
         FailureCase{"empty", "empty.plist", "", "no readable XML"},
         FailureCase{"badXml", "bad.plist", plist("<dict><key>k</key><string>v</dict>"), "no readable XML"},
         FailureCase{"binary", "binary.plist", std::string("bplist00\0\x01\x02", 11), "no readable XML"},
