@@ -8,8 +8,16 @@ and prints, one line per query, the query's index, the number of points and the
 points as x,y:
 
     pathref.py MAP SCEN [--every N] [--first N] [--near D]
+    pathref.py --serpentine WIDTH BANDS ROOM
+    pathref.py MAP SCEN --check FIXTURE [--first N] [--near D]
 
-Every line has the shape `bench_path --points` prints, so the outputs can be
+The second form searches the serpentine grid that the C++ tests build (bands
+of two open rows joined by two-cell gaps at alternating ends, then ROOM more
+open rows), long enough for costs beyond 32 bits, from its first cell to the
+last row's cell below the end of the last band.
+
+--check re-runs the queries a fixture of such lines names (the first N of
+them) and exits non-zero when any line differs. Every line has the shape `bench_path --points` prints, so the outputs can be
 compared with diff.
 
 The rules, as the game has them:
@@ -252,15 +260,43 @@ def read_scenarios(path):
     return queries
 
 
+def serpentine(width, bands, room):
+    """Bands of two open rows, each followed (but the last) by a wall row with
+    a gap of two cells: at the right end after an even band, at the left end
+    after an odd one; then `room` open rows. Returns the grid, the start and
+    the goal."""
+    rows = []
+    for band in range(bands):
+        rows.append("1" * width)
+        rows.append("1" * width)
+        if band + 1 < bands:
+            if band % 2 == 0:
+                rows.append("0" * (width - 2) + "11")
+            else:
+                rows.append("11" + "0" * (width - 2))
+    for _ in range(room):
+        rows.append("1" * width)
+    last = bands - 1
+    goal_x = width - 1 if last % 2 == 0 else 0
+    return Grid(width, len(rows), rows), (0, 0), (goal_x, len(rows) - 1)
+
+
 def format_line(index, points):
     return " ".join([str(index), str(len(points))] + ["%d,%d" % p for p in points])
 
 
 def main(argv):
     args = argv[1:]
+    if len(args) == 4 and args[0] == "--serpentine":
+        grid, start, goal = serpentine(int(args[1]), int(args[2]), int(args[3]))
+        finder = Finder(grid)
+        points = find_path(finder, start[0], start[1], goal[0], goal[1], 0.0)
+        sys.stdout.write(format_line(0, points) + "\n")
+        return 0
     every = 1
     first = None
     near = 0.0
+    check = None
     positional = []
     i = 0
     while i < len(args):
@@ -269,6 +305,9 @@ def main(argv):
             i += 2
         elif args[i] == "--first":
             first = int(args[i + 1])
+            i += 2
+        elif args[i] == "--check":
+            check = args[i + 1]
             i += 2
         elif args[i] == "--near":
             near = float(args[i + 1])
@@ -283,6 +322,21 @@ def main(argv):
     queries = read_scenarios(positional[1])
     finder = Finder(grid)
     out = sys.stdout
+    if check is not None:
+        with open(check) as f:
+            expected = [line.rstrip("\n") for line in f if line.strip()]
+        if first is not None:
+            expected = expected[:first]
+        differ = 0
+        for line in expected:
+            index = int(line.split()[0])
+            sx, sy, gx, gy = queries[index]
+            got = format_line(index, find_path(finder, sx, sy, gx, gy, near))
+            if got != line:
+                out.write("differs: %s\n    want: %s\n" % (got, line))
+                differ += 1
+        out.write("%d of %d lines checked, %d differ\n" % (len(expected), len(expected), differ))
+        return 1 if differ or not expected else 0
     for index, (sx, sy, gx, gy) in enumerate(queries):
         if index % every != 0:
             continue

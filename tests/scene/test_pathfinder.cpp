@@ -367,3 +367,26 @@ void checkGolden(const std::string& map, const std::string& fixture, float near,
 TEST(PathFinderGolden, Bg512) { checkGolden("bg512/AR0011SR.map", "AR0011SR.points", 0, 200); }
 TEST(PathFinderGolden, Bg512Near) { checkGolden("bg512/AR0011SR.map", "AR0011SR.near5.points", 5.5f, 60); }
 TEST(PathFinderGolden, Street1024) { checkGolden("street1024/Berlin_0_1024.map", "Berlin_0_1024.points", 0, 200); }
+
+// A path whose cost passes 2^31 inside an open room at its end, where costs
+// wrapped to 32 bits would reorder the open list and give other points. The
+// grid is the one `tools/pathref.py --serpentine 600 356 20` searches: bands
+// of two open rows joined by two-cell gaps at alternating ends, then 20 open
+// rows.
+TEST(PathFinderGolden, CostsBeyond32Bits) {
+    const int width = 600, bands = 356, room = 20;
+    std::string mask;
+    for (int b = 0; b < bands; ++b) {
+        mask += std::string(2 * width, '1');
+        if (b + 1 < bands) mask += b % 2 == 0 ? std::string(width - 2, '0') + "11" : "11" + std::string(width - 2, '0');
+    }
+    mask += std::string(room * width, '1');
+    const int height = static_cast<int>(mask.size() / width);
+    LogicGrid grid;
+    ASSERT_TRUE(grid.load(width, height, mask.data(), mask.size()));
+    const auto golden = readGolden(std::string(DORV_SOURCE_DIR) + "/tests/scene/fixtures/serpentine_600_356_20.points");
+    ASSERT_EQ(golden.size(), 1u);
+    PathFinder finder;
+    const int goalX = (bands - 1) % 2 == 0 ? width - 1 : 0;
+    EXPECT_EQ(text(findPath(finder, grid, 0, 0, goalX, height - 1)), text(golden[0].points));
+}
