@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace cocos2d {
 
@@ -16,8 +17,9 @@ int truncateToCell(float v) {
     return static_cast<int>(v);
 }
 
-// Direction code of the step (dx, dy): 1 2 3 / 4 0 6 / 7 8 9 by dx rows.
-inline uint8_t directionCode(int dx, int dy) { return static_cast<uint8_t>(3 * (dx + 1) + (dy + 1) + 1); }
+// The step (dx, dy) a direction code stands for.
+constexpr int kStepX[10] = {0, -1, -1, -1, 0, 0, 0, 1, 1, 1};
+constexpr int kStepY[10] = {0, -1, 0, 1, -1, 0, 1, -1, 0, 1};
 
 inline int64_t squaredDistance(PathPoint a, PathPoint b) {
     int64_t dx = static_cast<int64_t>(a.x) - b.x;
@@ -50,13 +52,13 @@ void PathFinder::reset(const LogicGrid& grid) {
     const size_t count = static_cast<size_t>(grid.getWidth()) * grid.getHeight();
     if (_nodes.size() != count) {
         // A grid of another size: the one allocation until the next rebuild.
-        _nodes.assign(count, PathNode{});
+        _nodes.assign(count, 0);
         _touched.clear();
     } else if (_resetMode == ResetMode::Full) {
-        std::memset(static_cast<void*>(_nodes.data()), 0, count * sizeof(PathNode));
+        std::memset(_nodes.data(), 0, count * sizeof(PathNode));
         _touched.clear();
     } else {
-        for (int32_t i : _touched) _nodes[i] = PathNode{};
+        for (int32_t i : _touched) _nodes[i] = 0;
         _touched.clear();
     }
     _open.clear();
@@ -83,45 +85,63 @@ bool PathFinder::search(const LogicGrid& grid, PathPoint start, PathPoint goal) 
     int cx = start.x;
     int cy = start.y;
     int32_t current = cy * width + cx;
+    int64_t cg = 0;
+    unsigned cdir = 0;
+    // One neighbour (cx + dx, cy + dy) of the current cell; true when it is
+    // the goal, which ends the current column.
+    auto visit = [&](auto dxConstant, auto dyConstant) -> bool {
+        constexpr int dx = decltype(dxConstant)::value;
+        constexpr int dy = decltype(dyConstant)::value;
+        if constexpr (dx == 0 && dy == 0) {
+            return false;  // the current cell, closed
+        } else {
+            const int32_t ni = current + dy * width + dx;
+            const PathNode n = nodes[ni];
+            if (cells[ni] == LogicGrid::kBlocked || (n & kClosed)) return false;
+            constexpr unsigned d = 3 * (dx + 1) + (dy + 1) + 1;
+            if (ni == goalIndex) {
+                // Taken as soon as seen: no corner rule, no cost test.
+                nodes[ni] = (n & ~kDirectionMask) | d;
+                _touched.push_back(ni);
+                return true;
+            }
+            constexpr bool diagonal = dx != 0 && dy != 0;
+            if constexpr (diagonal) {
+                // The two cells beside the step, (x, cy) and (cx, y).
+                if (cells[current + dx] == LogicGrid::kBlocked || cells[current + dy * width] == LogicGrid::kBlocked)
+                    return false;
+            }
+            const int64_t g = cg + (diagonal ? kDiagonalCost : kStraightCost) + (d != cdir ? kTurnCost : 0);
+            const int64_t oldG = static_cast<int64_t>(n >> kCostShift);
+            if (oldG != 0 && oldG <= g) return false;
+            if (oldG == 0) _touched.push_back(ni);
+            nodes[ni] = (static_cast<PathNode>(g) << kCostShift) | d;
+            const int x = cx + dx, y = cy + dy;
+            const int64_t h = (static_cast<int64_t>(std::abs(x - goal.x)) + std::abs(y - goal.y)) * kStraightCost;
+            _open.push({h + g, x, y});
+            return false;
+        }
+    };
+    using Minus = std::integral_constant<int, -1>;
+    using Zero = std::integral_constant<int, 0>;
+    using Plus = std::integral_constant<int, 1>;
+    // Columns from left to right, each from top to bottom; the goal ends its
+    // column, the columns after it are still relaxed.
+    auto column = [&](auto dxConstant) -> bool {
+        if (cy > 0 && visit(dxConstant, Minus{})) return true;
+        if (visit(dxConstant, Zero{})) return true;
+        return cy < lastY && visit(dxConstant, Plus{});
+    };
+
     _touched.push_back(current);
     for (;;) {
-        PathNode& c = nodes[current];
-        c.closed = 1;
+        nodes[current] |= kClosed;
         ++_expanded;
-        const int64_t cg = c.g;
-        const uint8_t cdir = c.direction;
-        const int x0 = std::max(cx - 1, 0), x1 = std::min(cx + 1, lastX);
-        const int y0 = std::max(cy - 1, 0), y1 = std::min(cy + 1, lastY);
-        bool found = false;
-        for (int x = x0; x <= x1; ++x) {
-            for (int y = y0; y <= y1; ++y) {
-                const int32_t ni = y * width + x;
-                PathNode& n = nodes[ni];
-                if (cells[ni] == LogicGrid::kBlocked || n.closed) continue;
-                const uint8_t d = directionCode(x - cx, y - cy);
-                if (ni == goalIndex) {
-                    // Taken as soon as seen: no corner rule, no cost test.
-                    n.parent = current;
-                    n.direction = d;
-                    _touched.push_back(ni);
-                    found = true;
-                    break;
-                }
-                const bool diagonal = x != cx && y != cy;
-                int64_t g = cg + (diagonal ? kDiagonalCost : kStraightCost);
-                if (d != cdir) g += kTurnCost;
-                if (diagonal && (cells[cy * width + x] == LogicGrid::kBlocked ||
-                                 cells[y * width + cx] == LogicGrid::kBlocked))
-                    continue;
-                if (n.g != 0 && n.g <= g) continue;
-                if (n.g == 0) _touched.push_back(ni);
-                n.g = g;
-                n.parent = current;
-                n.direction = d;
-                const int64_t h = (static_cast<int64_t>(std::abs(x - goal.x)) + std::abs(y - goal.y)) * kStraightCost;
-                _open.push({h + g, x, y});
-            }
-        }
+        cg = static_cast<int64_t>(nodes[current] >> kCostShift);
+        cdir = static_cast<unsigned>(nodes[current] & kDirectionMask);
+        bool found = cx > 0 && column(Minus{});
+        found |= column(Zero{});
+        found |= cx < lastX && column(Plus{});
         if (found) {
             _found = true;
             return true;
@@ -129,11 +149,16 @@ bool PathFinder::search(const LogicGrid& grid, PathPoint start, PathPoint goal) 
         PathOpenHeap::Entry next;
         do {
             if (!_open.pop(next)) return false;
-        } while (nodes[next.y * width + next.x].closed);
+        } while (nodes[next.y * width + next.x] & kClosed);
         cx = next.x;
         cy = next.y;
         current = cy * width + cx;
     }
+}
+
+int32_t PathFinder::parentOf(int32_t index) const {
+    const unsigned d = static_cast<unsigned>(_nodes[index] & kDirectionMask);
+    return index - kStepY[d] * _width - kStepX[d];
 }
 
 void PathFinder::buildPath(std::deque<PathPoint>& points, float nearDistance) const {
@@ -148,14 +173,14 @@ void PathFinder::buildPath(std::deque<PathPoint>& points, float nearDistance) co
             return;
         }
         while (end != startIndex) {
-            const int32_t parent = _nodes[end].parent;
+            const int32_t parent = parentOf(end);
             if (!(static_cast<float>(squaredDistance(pointOf(parent), _goal)) <= nearSquared)) break;
             end = parent;
         }
     }
     int last = -1;
-    for (int32_t i = end;; i = _nodes[i].parent) {
-        const int code = _nodes[i].direction;
+    for (int32_t i = end;; i = parentOf(i)) {
+        const int code = static_cast<int>(_nodes[i] & kDirectionMask);
         if (code != last) {
             points.push_front(pointOf(i));
             last = code;

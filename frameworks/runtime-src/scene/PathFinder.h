@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <new>
 #include <vector>
 
 namespace cocos2d {
@@ -72,15 +73,19 @@ public:
         int32_t y;
     };
 
-    PathOpenHeap() : _entries(128) {}
+    PathOpenHeap() { grow(128); }
+    ~PathOpenHeap() { release(); }
+    PathOpenHeap(const PathOpenHeap&) = delete;
+    PathOpenHeap& operator=(const PathOpenHeap&) = delete;
 
     void clear() { _size = 0; }  // keeps the room
     bool empty() const { return _size == 0; }
     size_t size() const { return _size; }
+    size_t capacity() const { return _capacity; }
 
     void push(const Entry& entry) {
-        if (_size == _entries.size()) _entries.resize(_entries.size() * 2);
-        Entry* a = _entries.data();
+        if (_size == _capacity) grow(_capacity * 2);
+        Entry* a = _entries;
         size_t i = _size++;
         while (i > 0) {
             size_t parent = (i - 1) / 2;
@@ -99,7 +104,7 @@ public:
 
     bool pop(Entry& out) {
         if (_size == 0) return false;
-        Entry* a = _entries.data();
+        Entry* a = _entries;
         out = a[0];
         const size_t n = --_size;
         const Entry moved = a[n];
@@ -108,10 +113,11 @@ public:
         // Down to a leaf along the smaller children, then back up past every
         // entry not below the moved one: the same place a sift-down that stops
         // at the first child not strictly less would give, in fewer tests.
-        for (;;) {
-            size_t child = 2 * i + 1;
-            if (child + 1 < n) child += a[child + 1].f < a[child].f;
-            else if (child >= n) break;
+        // The slot just freed holds the largest cost, so a last entry with no
+        // right sibling is compared against a right child that never wins.
+        a[n].f = INT64_MAX;
+        for (size_t child; (child = 2 * i + 1) < n;) {
+            child += a[child + 1].f < a[child].f;
             a[i] = a[child];
             i = child;
         }
@@ -126,8 +132,31 @@ public:
     }
 
 private:
-    std::vector<Entry> _entries;  // the room; the first _size are live
+    static constexpr size_t kLine = 64;
+    static_assert(sizeof(Entry) * 4 == kLine, "four entries to a cache line");
+
+    // A new array, the live entries copied, the old one freed. The array sits
+    // one entry past a cache-line boundary, so that the two children of an
+    // entry (2i + 1 and 2i + 2), which every level of a pop compares, always
+    // share a line. One spare slot past the room holds the pop's guard.
+    void grow(size_t capacity) {
+        auto* block = static_cast<Entry*>(::operator new((capacity + 4) * sizeof(Entry), std::align_val_t(kLine)));
+        Entry* entries = block + 1;
+        for (size_t i = 0; i < _size; ++i) entries[i] = _entries[i];
+        release();
+        _block = block;
+        _entries = entries;
+        _capacity = capacity;
+    }
+    void release() {
+        if (_block) ::operator delete(_block, std::align_val_t(kLine));
+        _block = nullptr;
+    }
+
+    Entry* _block = nullptr;
+    Entry* _entries = nullptr;  // _block + 1; the first _size are live
     size_t _size = 0;
+    size_t _capacity = 0;
 };
 
 class PathFinder {
@@ -174,17 +203,21 @@ public:
     uint64_t getExpandedCount() const { return _expanded; }
 
 private:
-    // One per cell, all zero before a search. A cell's position is its index;
-    // the heuristic is recomputed from it when needed.
-    struct PathNode {
-        int64_t g;           // cost from the start; 0 = none yet
-        int32_t parent;      // index of the parent cell
-        uint8_t closed;      // expanded
-        uint8_t direction;   // code of the step that entered the node; 0 = none
-    };
+    // One word per cell, all zero before a search: the cost from the start
+    // above bit 8 (0 = none yet), the closed flag in bit 4 and the code of the
+    // step that entered the cell in bits 0-3 (0 = none). The code names the
+    // parent, the cell one step back; the heuristic is recomputed from the
+    // position when needed. A path crosses at most every cell once at no more
+    // than 29142 a step, so with fewer than 2^31 cells its cost stays below
+    // 2^46 and the 56 bits hold it.
+    using PathNode = uint64_t;
+    static constexpr PathNode kClosed = 16;
+    static constexpr PathNode kDirectionMask = 15;
+    static constexpr int kCostShift = 8;
 
     void reset(const LogicGrid& grid);
     PathPoint pointOf(int32_t index) const { return {index % _width, index / _width}; }
+    int32_t parentOf(int32_t index) const;
 
     std::vector<PathNode> _nodes;
     std::vector<int32_t> _touched;  // nodes the last search changed
