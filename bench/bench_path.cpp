@@ -10,10 +10,18 @@
 // the points as x,y. The last line always reads
 //   queries=<n> found=<k> expanded=<closed nodes> us_per_query=<touched-only>
 //   us_per_query_full=<full reset> ratio=<full / touched-only>
+//
+// For the cost of one expansion it also runs, on the same queries, a plain
+// textbook grid A* (octile heuristic, no turn cost, the standard library's
+// heap, stamped nodes) and prints its figures and ours per expansion on
+// standard error, so the line above stays the last one of the output.
 #include "support/MovingAi.h"
 #include "PathFinder.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -56,6 +64,81 @@ Pass run(const LogicGrid& grid, const std::vector<movingai::Query>& queries, Pat
     }
     return pass;
 }
+
+// The textbook peer: 8 neighbours, straight 10000, diagonal 14142, no
+// corner cutting, octile heuristic, lazy deletion from a binary heap.
+class OctileAStar {
+public:
+    explicit OctileAStar(const LogicGrid& grid)
+        : _grid(grid), _g(static_cast<size_t>(grid.getWidth()) * grid.getHeight()), _stamp(_g.size(), 0) {}
+
+    // Nodes closed, the start included; 0 when the goal is unreachable.
+    uint64_t search(PathPoint s, PathPoint t) {
+        const int w = _grid.getWidth(), h = _grid.getHeight();
+        const char* cells = _grid.cells();
+        ++_generation;
+        auto heuristic = [&](int x, int y) {
+            int64_t dx = std::abs(x - t.x), dy = std::abs(y - t.y);
+            return 10000 * std::max(dx, dy) + 4142 * std::min(dx, dy);
+        };
+        auto& open = _heap;  // min-heap on (f, index) through std::push_heap / std::pop_heap
+        open.clear();
+        const auto later = std::greater<Item>();
+        const int32_t goal = t.y * w + t.x;
+        auto touch = [&](int32_t i) -> int64_t& {
+            if (_stamp[i] != _generation) {
+                _stamp[i] = _generation;
+                _g[i] = INT64_MAX;
+            }
+            return _g[i];
+        };
+        touch(s.y * w + s.x) = 0;
+        open.push_back({heuristic(s.x, s.y), s.y * w + s.x});
+        uint64_t closed = 0;
+        bool found = false;
+        while (!open.empty()) {
+            std::pop_heap(open.begin(), open.end(), later);
+            const auto [f, i] = open.back();
+            open.pop_back();
+            const int x = i % w, y = i / w;
+            const int64_t g = _g[i];
+            if (f != g + heuristic(x, y)) continue;  // stale
+            ++closed;
+            if (i == goal) {
+                found = true;
+                break;
+            }
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const int32_t ni = ny * w + nx;
+                    if (cells[ni] == LogicGrid::kBlocked) continue;
+                    if (dx != 0 && dy != 0 &&
+                        (cells[y * w + nx] == LogicGrid::kBlocked || cells[ny * w + x] == LogicGrid::kBlocked))
+                        continue;
+                    const int64_t ng = g + (dx != 0 && dy != 0 ? 14142 : 10000);
+                    int64_t& old = touch(ni);
+                    if (ng < old) {
+                        old = ng;
+                        open.push_back({ng + heuristic(nx, ny), ni});
+                        std::push_heap(open.begin(), open.end(), later);
+                    }
+                }
+            }
+        }
+        return found ? closed : 0;
+    }
+
+private:
+    using Item = std::pair<int64_t, int32_t>;
+
+    const LogicGrid& _grid;
+    std::vector<int64_t> _g;
+    std::vector<uint32_t> _stamp;
+    uint32_t _generation = 0;
+    std::vector<Item> _heap;
+};
 
 }  // namespace
 
@@ -101,6 +184,22 @@ int main(int argc, char** argv) {
             std::puts(line.c_str());
         }
     }
+    std::fflush(stdout);
+    OctileAStar peer(grid);
+    uint64_t peerExpanded = 0;
+    double peerSeconds = 0;
+    for (const auto& q : queries) {
+        auto t0 = std::chrono::steady_clock::now();
+        peerExpanded += peer.search(q.start, q.goal);
+        peerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    std::fprintf(stderr, "ns_per_expansion=%.1f peer_octile_astar: expanded=%llu ns_per_expansion=%.1f ratio=%.2f\n",
+                 touched.seconds * 1e9 / std::max<uint64_t>(expanded, 1),
+                 static_cast<unsigned long long>(peerExpanded), peerSeconds * 1e9 / std::max<uint64_t>(peerExpanded, 1),
+                 (touched.seconds / std::max<uint64_t>(expanded, 1)) /
+                     std::max(peerSeconds / std::max<uint64_t>(peerExpanded, 1), 1e-12));
+    std::fflush(stderr);
+
     const double n = static_cast<double>(queries.size());
     const double us = touched.seconds * 1e6 / n;
     const double usFull = full.seconds * 1e6 / n;
