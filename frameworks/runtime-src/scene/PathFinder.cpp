@@ -1,9 +1,12 @@
 #include "PathFinder.h"
 
+#include "base/ccLog.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace cocos2d {
@@ -35,7 +38,15 @@ bool LogicGrid::load(int64_t width, int64_t height, const char* mask, size_t mas
     if (width * height > INT_MAX) return false;
     const size_t count = static_cast<size_t>(width * height);
     if (maskLength < count) return false;
-    _cells.assign(mask, mask + count);
+    std::vector<char> cells;
+    try {
+        cells.assign(mask, mask + count);
+    } catch (const std::bad_alloc&) {
+        log("LogicGrid: no memory for a grid of %lld x %lld", static_cast<long long>(width),
+            static_cast<long long>(height));
+        return false;
+    }
+    _cells.swap(cells);
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     _loaded = true;
@@ -70,6 +81,22 @@ bool PathFinder::search(const LogicGrid& grid, PathPoint start, PathPoint goal) 
     _found = false;
     _expanded = 0;
     if (!grid.isLoaded() || !grid.contains(start.x, start.y) || !grid.contains(goal.x, goal.y)) return false;
+    // The node array and the open list grow with the grid; a grid too large
+    // for them fails the search instead of ending the program.
+    try {
+        return run(grid, start, goal);
+    } catch (const std::bad_alloc&) {
+        log("PathFinder: no memory to search a grid of %d x %d", grid.getWidth(), grid.getHeight());
+        _nodes.clear();
+        _nodes.shrink_to_fit();
+        _touched.clear();
+        _open.clear();
+        _found = false;
+        return false;
+    }
+}
+
+bool PathFinder::run(const LogicGrid& grid, PathPoint start, PathPoint goal) {
     reset(grid);
     _start = start;
     _goal = goal;

@@ -215,6 +215,7 @@ private:
     static constexpr PathNode kDirectionMask = 15;
     static constexpr int kCostShift = 8;
 
+    bool run(const LogicGrid& grid, PathPoint start, PathPoint goal);
     void reset(const LogicGrid& grid);
     PathPoint pointOf(int32_t index) const { return {index % _width, index / _width}; }
     int32_t parentOf(int32_t index) const;
