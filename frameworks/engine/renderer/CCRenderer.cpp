@@ -1,34 +1,26 @@
 #include "renderer/CCRenderer.h"
 
-#include <GL/glew.h>
-
-#include <cstdio>
-#include <string>
-
 #include "platform/CCGLView.h"
+#include "renderer/CCGL.h"
 
 namespace cocos2d {
 
 void Renderer::beginFrame(GLView* view, const Color4F& clearColor) {
     _view = view;
     if (!view) return;
-    if (view->isHeadless()) {
-        view->clearRecordedCommands();
-        char text[96];
-        snprintf(text, sizeof(text), "clear %.3f %.3f %.3f %.3f", clearColor.r, clearColor.g, clearColor.b,
-                 clearColor.a);
-        view->record(text);
-        return;
-    }
+    GL::beginFrame();
     const Size& frame = view->getFrameSize();
     float zoom = view->getFrameZoomFactor();
-    glViewport(0, 0, static_cast<GLsizei>(frame.width * zoom), static_cast<GLsizei>(frame.height * zoom));
-    glClearColor(clearColor.r, clearColor.g, clearColor.b, clearColor.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    GLBox full;
+    full.width = static_cast<int>(frame.width * zoom);
+    full.height = static_cast<int>(frame.height * zoom);
+    GL::setViewport(full);
+    GL::clear(clearColor);
 }
 
 void Renderer::render() {
-    if (_view && !_view->isHeadless()) glFlush();
+    GL::flush();
+    GL::endFrame();
     ++_frames;
 }
 

@@ -6,7 +6,7 @@ namespace cocos2d {
 class GLView;
 
 // Collects the frame's drawing during the scene visit and executes it on the
-// view: on OpenGL for a window, as a record of the GL work for a headless view.
+// view through the GL layer (OpenGL in a window, the recorder headless).
 class Renderer {
 public:
     // Starts a frame on `view`: full viewport, cleared to `clearColor`.
