@@ -29,6 +29,7 @@ struct ProgramInfo {
 
 struct State {
     bool context = false;
+    unsigned int generation = 0;
     bool recordingInWindow = false;
     unsigned int frame = 0;
     std::vector<GLRecord> record;
@@ -301,6 +302,10 @@ std::string GLRecord::toJson() const {
 void GL::contextCreated() {
     State& s = st();
     s.context = true;
+    ++s.generation;
+    // Recorded objects have no GL counterpart; their ids must not alias GL's.
+    s.liveTextures.clear();
+    s.programs.clear();
     forget(s);
     s.vbo = s.ibo = 0;
     s.iboQuads = 0;
@@ -317,6 +322,7 @@ void GL::contextDestroyed() {
     // The context takes its objects along; later deletes of their ids are
     // only recorded.
     s.context = false;
+    ++s.generation;
     forget(s);
     s.liveTextures.clear();
     s.programs.clear();
@@ -325,6 +331,7 @@ void GL::contextDestroyed() {
 }
 
 bool GL::hasContext() { return st().context; }
+unsigned int GL::getContextGeneration() { return st().generation; }
 
 std::string GL::getVersion() {
     if (!st().context) return std::string();
@@ -635,6 +642,11 @@ void GL::deleteProgram(uint32_t program) {
 std::string GL::getProgramName(uint32_t program) {
     auto it = st().programs.find(program);
     return it == st().programs.end() ? std::string() : it->second.name;
+}
+
+void GL::setProgramName(uint32_t program, const std::string& name) {
+    auto it = st().programs.find(program);
+    if (it != st().programs.end()) it->second.name = name;
 }
 
 // --- drawing -----------------------------------------------------------------

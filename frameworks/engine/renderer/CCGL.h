@@ -89,6 +89,9 @@ public:
     // The window is going away: its textures and programs die with it.
     static void contextDestroyed();
     static bool hasContext();
+    // Changes whenever a context comes or goes: objects made under another
+    // generation must be made again before use.
+    static unsigned int getContextGeneration();
     // The context's GL_VERSION text; empty without a context.
     static std::string getVersion();
     // Records beside OpenGL (always on without a context).
@@ -146,6 +149,7 @@ public:
     static void setUniformFloat4(int location, const float* values4);
     static void deleteProgram(uint32_t program);
     static std::string getProgramName(uint32_t program);
+    static void setProgramName(uint32_t program, const std::string& name);
 
     // --- drawing -----------------------------------------------------------
     // With the current program, texture and blend.
