@@ -31,6 +31,7 @@ struct State {
     bool context = false;
     unsigned int generation = 0;
     bool recordingInWindow = false;
+    int recordingForced = -1;  // -1: the back end's default
     unsigned int frame = 0;
     std::vector<GLRecord> record;
     bool recordFull = false;
@@ -63,7 +64,11 @@ State& st() {
 
 void forget(State& s) { s.programKnown = s.textureKnown = s.blendKnown = false; }
 
-bool recording() { return !st().context || st().recordingInWindow; }
+bool recording() {
+    const State& s = st();
+    if (s.recordingForced >= 0) return s.recordingForced != 0;
+    return !s.context || s.recordingInWindow;
+}
 
 void openJson() {
     State& s = st();
@@ -338,7 +343,8 @@ std::string GL::getVersion() {
     const GLubyte* v = glGetString(GL_VERSION);
     return v ? reinterpret_cast<const char*>(v) : "";
 }
-void GL::setRecording(bool on) { st().recordingInWindow = on; }
+void GL::setRecording(bool on) { st().recordingForced = on ? 1 : 0; }
+void GL::resetRecording() { st().recordingForced = -1; }
 bool GL::isRecording() { return recording(); }
 
 // --- frames ------------------------------------------------------------------

@@ -94,8 +94,11 @@ public:
     static unsigned int getContextGeneration();
     // The context's GL_VERSION text; empty without a context.
     static std::string getVersion();
-    // Records beside OpenGL (always on without a context).
+    // By default the recorder runs without a context, and beside OpenGL when
+    // DORV_GL_RECORD is set. setRecording overrides that (a benchmark turns it
+    // off, a window test on) until resetRecording.
     static void setRecording(bool on);
+    static void resetRecording();
     static bool isRecording();
 
     // --- frames ------------------------------------------------------------
