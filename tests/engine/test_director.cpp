@@ -12,6 +12,7 @@
 #include "platform/CCApplication.h"
 #include "platform/CCGLView.h"
 #include "scripting/LuaScriptHandlerMgr.h"
+#include "support/ScopedHeadless.h"
 
 using cocos2d::Director;
 using cocos2d::GLView;
@@ -42,24 +43,15 @@ public:
 class HeadlessDirector : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* h = getenv("DORV_HEADLESS");
-        had_ = h != nullptr;
-        if (h) saved_ = h;
-        setenv("DORV_HEADLESS", "1", 1);
         director_ = Director::getInstance();
         director_->setOpenGLView(GLView::createWithRect("headless", Rect(0, 0, 64, 48)));
     }
     void TearDown() override {
         director_->setOpenGLView(nullptr);
         cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
-        if (had_)
-            setenv("DORV_HEADLESS", saved_.c_str(), 1);
-        else
-            unsetenv("DORV_HEADLESS");
     }
     Director* director_ = nullptr;
-    bool had_ = false;
-    std::string saved_;
+    testsupport::ScopedHeadless headless_;
 };
 
 TEST_F(HeadlessDirector, AScenesReplacedFromInsideAnUpdateLivesUntilTheNextFrameStarts) {

@@ -12,6 +12,7 @@
 #include "renderer/CCGLProgram.h"
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
+#include "support/ScopedHeadless.h"
 
 using namespace cocos2d;
 
@@ -168,9 +169,7 @@ TEST_F(RendererRecord, QuadsAreRecordedTransformedByTheirModelView) {
 namespace {
 
 TEST(GLViewScissor, DesignPointsBecomePixelsWithTheScaleAndViewportOrigin) {
-    const char* h = getenv("DORV_HEADLESS");
-    const std::string saved = h ? h : "";
-    setenv("DORV_HEADLESS", "1", 1);
+    testsupport::ScopedHeadless headless;
     struct Case {
         const char* name;
         float designW, designH;
@@ -207,10 +206,6 @@ TEST(GLViewScissor, DesignPointsBecomePixelsWithTheScaleAndViewportOrigin) {
     EXPECT_NEAR(corner.y, 1, 1e-6);
     Director::getInstance()->setOpenGLView(nullptr);
     PoolManager::getInstance()->getCurrentPool()->clear();
-    if (h)
-        setenv("DORV_HEADLESS", saved.c_str(), 1);
-    else
-        unsetenv("DORV_HEADLESS");
 }
 
 }  // namespace
