@@ -329,3 +329,103 @@ TEST_F(SpriteFrameRecord, ASegmentHasRoundCapsAndClearRemovesIt) {
 }
 
 }  // namespace
+
+#include "base/CCScriptSupport.h"
+#include "scripting/CCLuaEngine.h"
+#include "scripting/LuaBasicConversions.h"
+
+namespace {
+
+class SpriteLua : public SpriteFrameRecord {
+protected:
+    void SetUp() override {
+        SpriteFrameRecord::SetUp();
+        engine_ = LuaEngine::getInstance();
+        ScriptEngineManager::getInstance()->setScriptEngine(engine_);
+        L = engine_->getLuaStack()->getLuaState();
+    }
+    void TearDown() override {
+        ScriptEngineManager::getInstance()->removeScriptEngine();
+        SpriteFrameRecord::TearDown();
+    }
+    std::string global(const char* name) {
+        lua_getglobal(L, name);
+        std::string v = lua_tostring(L, -1) ? lua_tostring(L, -1) : "nil";
+        lua_pop(L, 1);
+        return v;
+    }
+    LuaEngine* engine_ = nullptr;
+    lua_State* L = nullptr;
+};
+
+TEST_F(SpriteLua, ScriptsMakeSpritesFromTexturesAndFramesAndReadThemBack) {
+    Texture2D* t = solidTexture(64, 32, Color4B(255, 255, 255, 255), "atlas");
+    object_to_luaval<Texture2D>(L, "cc.Texture2D", t);
+    lua_setglobal(L, "atlas");
+    object_to_luaval<Node>(L, "cc.Node", root_);
+    lua_setglobal(L, "root");
+    engine_->executeString(R"(
+        local f = cc.SpriteFrame:createWithTexture(atlas, {x = 2, y = 4, width = 10, height = 6}, true,
+                                                   {x = 3, y = 1}, {width = 20, height = 12})
+        local s = cc.Sprite:createWithSpriteFrame(f)
+        s:setFlippedX(true)
+        s:setPosition(100, 100)
+        s:setOpacity(128)
+        s:setGlobalZOrder(2)
+        root:addChild(s, 0, 9)
+        local plain = cc.Sprite:createWithTexture(atlas, {x = 0, y = 0, width = 8, height = 8})
+        root:addChild(plain)
+        local empty = cc.Sprite:create()
+        root:addChild(empty)
+        result = table.concat({tostring(f:isRotated()), f:getOriginalSize().width, f:getOffset().x,
+                               tostring(s:isFlippedX()), s:getTextureRect().width, s:getOpacity(),
+                               tostring(s:getTexture() == atlas), tostring(empty:getTexture()),
+                               s:getGlobalZOrder(), tostring(cc.Sprite:create("") == nil)}, " ")
+    )");
+    EXPECT_EQ(global("result"), "true 20 3 true 10 128 true nil 2 true");
+    const auto& r = frame();
+    auto cmds = commands(r);
+    ASSERT_EQ(cmds.size(), 2u);  // the empty sprite draws nothing
+    EXPECT_EQ(cmds[1]->nodeTag, 9);  // global Z 2 draws last
+    EXPECT_EQ(cmds[1]->quads[0].tl.colors.a, 128);
+}
+
+TEST_F(SpriteLua, MatricesCrossAsArraysOfSixteenNumbers) {
+    Mat4 m = Mat4::createTranslation(5, 6, 7);
+    mat4_to_luaval(L, m);
+    lua_setglobal(L, "m");
+    engine_->executeString("n = #m; t12 = m[13]; t1 = m[1]");
+    EXPECT_EQ(global("n"), "16");
+    EXPECT_EQ(global("t12"), "5");
+    EXPECT_EQ(global("t1"), "1");
+
+    struct Case {
+        const char* table;
+        int index;
+        float value;
+    };
+    const Case cases[] = {
+        {"{2, 3}", 0, 2},                     // element 1 -> m[0]
+        {"{2, 3}", 5, 1},                     // not in the table: the identity's value
+        {"{1, 'x', 3}", 1, 0},                // not a number: 0
+        {"{[16] = 9}", 15, 9},                // element 16 -> m[15]
+        {"{1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17}", 15, 16},  // at most 16 read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        engine_->executeString((std::string("probe = ") + c.table).c_str());
+        lua_getglobal(L, "probe");
+        Mat4 out;
+        ASSERT_TRUE(luaval_to_mat4(L, -1, &out, "test"));
+        EXPECT_EQ(out.m[c.index], c.value);
+        lua_pop(L, 1);
+    }
+    LogCapture capture;
+    lua_pushstring(L, "not a table");
+    Mat4 out;
+    EXPECT_FALSE(luaval_to_mat4(L, -1, &out, "test"));
+    lua_pop(L, 1);
+    EXPECT_NE(capture.text().find("argument #"), std::string::npos);
+}
+
+}  // namespace
