@@ -12,11 +12,14 @@
 #include "base/CCDirector.h"
 #include "base/CCScriptSupport.h"
 #include "platform/CCGLView.h"
+#include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
 #include "scripting/CCLuaEngine.h"
 
 using cocos2d::Color4F;
 using cocos2d::Director;
+using cocos2d::GL;
+using cocos2d::GLRecord;
 using cocos2d::GLView;
 using cocos2d::LuaEngine;
 using cocos2d::Rect;
@@ -82,22 +85,27 @@ TEST_F(DirectorView, AHeadlessViewRecordsTheScriptsClearColourFirst) {
 
     struct Frame {
         const char* script;
-        const char* command;
+        Color4F color;
     };
     const Frame frames[] = {
-        {"{r=1,g=0,b=0,a=1}", "clear 1.000 0.000 0.000 1.000"},
-        {"{r=0,g=0.5,b=0.25,a=0.75}", "clear 0.000 0.500 0.250 0.750"},
+        {"{r=1,g=0,b=0,a=1}", Color4F(1, 0, 0, 1)},
+        {"{r=0,g=0.5,b=0.25,a=0.75}", Color4F(0, 0.5f, 0.25f, 0.75f)},
     };
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.script);
         clearColorFromScript(f.script);
         director_->drawScene();
-        // Each frame starts its own record.
-        ASSERT_FALSE(view->getRecordedCommands().empty());
-        EXPECT_EQ(view->getRecordedCommands().front(), f.command);
-        EXPECT_EQ(std::count(view->getRecordedCommands().begin(), view->getRecordedCommands().end(),
-                             std::string(f.command)),
-                  1);
+        // Each frame starts its own record, with exactly one clear.
+        const auto& record = GL::getRecord();
+        ASSERT_FALSE(record.empty());
+        int clears = 0;
+        for (const GLRecord& e : record) {
+            if (e.type != GLRecord::Type::Clear) continue;
+            ++clears;
+            EXPECT_EQ(e.color, f.color);
+        }
+        EXPECT_EQ(clears, 1);
+        EXPECT_EQ(record.front().frame, GL::getFrame());
     }
 }
 

@@ -33,7 +33,7 @@ class Recorder : public Node {
 public:
     Recorder(std::string label, Names* trace = nullptr) : _label(std::move(label)), _trace(trace) {}
 
-    void draw(Renderer*, const AffineTransform&) override {
+    void draw(Renderer*, const cocos2d::Mat4&, uint32_t) override {
         if (_trace) _trace->push_back(_label);
     }
     void onExit() override {
@@ -56,7 +56,7 @@ size_t countOf(const std::string& text, const std::string& needle) {
     return n;
 }
 
-void visitTree(Node* root) { root->visit(nullptr, AffineTransform::IDENTITY, false); }
+void visitTree(Node* root) { root->visit(nullptr, cocos2d::Mat4::IDENTITY, 0); }
 
 enum class Refusal { NullChild, ChildOfAnotherParent, ChildOfThisParent };
 
@@ -388,6 +388,13 @@ TEST_P(NodeTransform, ConvertToWorldSpaceComposesPositionAnchorScaleAndRotation)
     Vec2 w = nodes.back()->convertToWorldSpace(c.point);
     EXPECT_NEAR(w.x, c.world.x, 1e-4);
     EXPECT_NEAR(w.y, c.world.y, 1e-4);
+    // And back again through the inverse.
+    Vec2 back = nodes.back()->convertToNodeSpace(w);
+    EXPECT_NEAR(back.x, c.point.x, 1e-3);
+    EXPECT_NEAR(back.y, c.point.y, 1e-3);
+    const cocos2d::AffineTransform a = nodes.back()->getNodeToWorldAffineTransform();
+    EXPECT_NEAR(a.apply(c.point).x, c.world.x, 1e-4);
+    EXPECT_NEAR(a.apply(c.point).y, c.world.y, 1e-4);
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) (*it)->release();
 }
 

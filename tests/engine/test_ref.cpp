@@ -49,6 +49,43 @@ TEST(Ref, AnOverReleaseWhileAnAutoreleaseIsPendingFreesTheObjectOnce) {
     EXPECT_NE(capture.text().find("still in an autorelease pool"), std::string::npos);
 }
 
+TEST(Ref, AnOverReleaseOfAnObjectPendingTwiceFreesItOnceDuringTheDrain) {
+    LogCapture capture;
+    int deaths = 0;
+    Probe* p = new Probe(&deaths);
+    p->retain();
+    p->autorelease();
+    p->autorelease();
+    p->release();  // one too many: the pool owes two releases of a count of 1
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(capture.text().find("reference count should be greater than 0"), std::string::npos);
+    EXPECT_EQ(PoolManager::getInstance()->getCurrentPool()->size(), 0u);
+}
+
+TEST(Ref, ObjectsMadeAndFreedOnAnotherThreadNeverTouchThePool) {
+    // The main thread's pool holds entries while a loader thread frees its own
+    // objects: under the thread sanitizer a look into the pool would race.
+    std::vector<Probe*> pending;
+    for (int i = 0; i < 100; ++i) {
+        pending.push_back(new Probe());
+        pending.back()->autorelease();
+    }
+    int deaths = 0;
+    std::thread loader([&deaths] {
+        for (int i = 0; i < 1000; ++i) (new Probe(&deaths))->release();
+    });
+    for (int i = 0; i < 1000; ++i) {
+        Probe* q = new Probe();
+        q->autorelease();
+        PoolManager::getInstance()->getCurrentPool()->removeObject(q);
+        q->release();
+    }
+    loader.join();
+    EXPECT_EQ(deaths, 1000);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
 TEST(Ref, AFreshObjectAndItsRetainCountTowardTheTotalUntilTheLastRelease) {
     int deaths = 0;
     const int32_t before = Ref::getReferenceTotal();

@@ -32,7 +32,7 @@ class's whole Lua interface reads in one place. '#' starts a comment.
 
 Argument types: int, unsigned int, unsigned short, unsigned char, long,
 unsigned long, ssize_t, long long, double, float, bool, std::string,
-const char*, Vec2, Size, Rect, Color3B, Color4B, Color4F, strings
+const char*, Vec2, Size, Rect, Color3B, Color4B, Color4F, Mat4, strings
 (std::vector<std::string>, a Lua array), and objects named by their Lua type
 (cc.Node). `const T&` and `cocos2d::T` spellings are accepted. Return types:
 the same (without `as`) or none. Objects resolve to native classes through the
@@ -117,6 +117,7 @@ VALUES = {
     "Color3B": _struct("Color3B", "luaval_to_color3b", "color3b_to_luaval"),
     "Color4B": _struct("Color4B", "luaval_to_color4b", "color4b_to_luaval"),
     "Color4F": _struct("Color4F", "luaval_to_color4f", "color4f_to_luaval"),
+    "Mat4": _struct("Mat4", "luaval_to_mat4", "mat4_to_luaval"),
     "strings": Value("std::vector<std::string>", "luaval_to_std_vector_string", None, "{v}",
                      "ccvector_std_string_to_luaval(L, {v});"),
 }

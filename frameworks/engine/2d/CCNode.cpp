@@ -2,15 +2,55 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/CCDirector.h"
 #include "base/CCScheduler.h"
 #include "base/ccLog.h"
+#include "renderer/CCGLProgram.h"
 
 namespace cocos2d {
 
 namespace {
 unsigned int s_globalOrderOfArrival = 1;
+
+// Snapshots of child lists being walked, nested walks stacked one after the
+// other, so a walk costs no allocation once the stack has grown. Main thread.
+std::vector<Node*>& walkStack() {
+    static std::vector<Node*>* s = new std::vector<Node*>();
+    return *s;
+}
+
+// A schedule key per member function: the bytes of the member pointer.
+std::string selectorKey(SEL_SCHEDULE selector) {
+    unsigned char bytes[sizeof(SEL_SCHEDULE)];
+    memcpy(bytes, &selector, sizeof(bytes));
+    static const char* hex = "0123456789abcdef";
+    std::string key = "selector:";
+    for (unsigned char b : bytes) {
+        key.push_back(hex[b >> 4]);
+        key.push_back(hex[b & 15]);
+    }
+    return key;
+}
+}  // namespace
+
+template <class F>
+void Node::forEachChild(F&& f) {
+    const size_t n = _children.size();
+    if (n == 0) return;
+    std::vector<Node*>& stack = walkStack();
+    const size_t base = stack.size();
+    for (Node* c : _children.raw()) {
+        c->retain();
+        stack.push_back(c);
+    }
+    for (size_t i = base; i < base + n; ++i) {
+        Node* c = stack[i];
+        if (c->_parent == this) f(c);
+    }
+    for (size_t i = base; i < base + n; ++i) stack[i]->release();
+    stack.resize(base);
 }
 
 Node* Node::create() {
@@ -29,6 +69,7 @@ Node::~Node() {
     // A node freed without its cleanup must not stay a scheduler target.
     unscheduleAllSelectors();
     for (Node* child : _children.raw()) child->_parent = nullptr;
+    if (_glProgram) _glProgram->release();
 }
 
 std::string Node::getDescription() const { return "<Node | Tag = " + std::to_string(_tag) + ">"; }
@@ -64,6 +105,8 @@ bool Node::insertChild(Node* child, int z) {
     child->_localZOrder = z;
     child->_orderOfArrival = s_globalOrderOfArrival++;
     child->_parent = this;
+    if (_cascadeColorEnabled) child->updateDisplayedColor(_displayedColor);
+    if (_cascadeOpacityEnabled) child->updateDisplayedOpacity(_displayedOpacity);
     if (_running) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
@@ -144,6 +187,7 @@ void Node::reorderChild(Node* child, int localZOrder) {
 }
 
 void Node::setLocalZOrder(int z) {
+    if (z == _localZOrder) return;
     if (_parent)
         _parent->reorderChild(this, z);
     else
@@ -160,25 +204,46 @@ void Node::sortAllChildren() {
     _reorderChildDirty = false;
 }
 
-void Node::setPosition(const Vec2& p) { _position = p; }
+void Node::setPosition(const Vec2& p) {
+    _position = p;
+    _transformDirty = _transformUpdated = true;
+}
 
 void Node::setAnchorPoint(const Vec2& p) {
     _anchorPoint = p;
     _anchorPointInPoints = Vec2(_contentSize.width * p.x, _contentSize.height * p.y);
+    _transformDirty = _transformUpdated = true;
 }
 
 void Node::setContentSize(const Size& size) {
     _contentSize = size;
     _anchorPointInPoints = Vec2(size.width * _anchorPoint.x, size.height * _anchorPoint.y);
+    _transformDirty = _transformUpdated = true;
 }
 
-void Node::setScale(float s) { _scaleX = _scaleY = s; }
-void Node::setScaleX(float s) { _scaleX = s; }
-void Node::setScaleY(float s) { _scaleY = s; }
-void Node::setRotation(float degrees) { _rotation = degrees; }
-void Node::ignoreAnchorPointForPosition(bool ignore) { _ignoreAnchorPointForPosition = ignore; }
+void Node::setScale(float s) {
+    _scaleX = _scaleY = s;
+    _transformDirty = _transformUpdated = true;
+}
+void Node::setScaleX(float s) {
+    _scaleX = s;
+    _transformDirty = _transformUpdated = true;
+}
+void Node::setScaleY(float s) {
+    _scaleY = s;
+    _transformDirty = _transformUpdated = true;
+}
+void Node::setRotation(float degrees) {
+    _rotation = degrees;
+    _transformDirty = _transformUpdated = true;
+}
+void Node::ignoreAnchorPointForPosition(bool ignore) {
+    _ignoreAnchorPointForPosition = ignore;
+    _transformDirty = _transformUpdated = true;
+}
 
-AffineTransform Node::getNodeToParentTransform() const {
+const Mat4& Node::getNodeToParentTransform() const {
+    if (!_transformDirty) return _transform;
     // Rotation is clockwise in degrees, as the engine's scripts expect.
     float radians = -_rotation * static_cast<float>(M_PI) / 180.0f;
     float c = std::cos(radians), s = std::sin(radians);
@@ -190,55 +255,132 @@ AffineTransform Node::getNodeToParentTransform() const {
     Vec2 anchor = _ignoreAnchorPointForPosition ? Vec2::ZERO : _anchorPointInPoints;
     t.tx = _position.x - (t.a * anchor.x + t.c * anchor.y);
     t.ty = _position.y - (t.b * anchor.x + t.d * anchor.y);
+    _transform = Mat4(t);
+    _transformDirty = false;
+    return _transform;
+}
+
+Mat4 Node::getNodeToWorldTransform() const {
+    Mat4 t = getNodeToParentTransform();
+    for (const Node* p = _parent; p; p = p->_parent) t = p->getNodeToParentTransform() * t;
     return t;
 }
 
-AffineTransform Node::getNodeToWorldTransform() const {
-    AffineTransform t = getNodeToParentTransform();
-    for (const Node* p = _parent; p; p = p->_parent) t = p->getNodeToParentTransform().concat(t);
-    return t;
+Vec2 Node::convertToWorldSpace(const Vec2& p) const { return getNodeToWorldTransform().transformPoint(p); }
+Vec2 Node::convertToNodeSpace(const Vec2& p) const { return getWorldToNodeTransform().transformPoint(p); }
+
+// --- colour and opacity ------------------------------------------------------
+
+void Node::setColor(const Color3B& color) {
+    _realColor = color;
+    Color3B parent = Color3B::WHITE;
+    if (_parent && _parent->isCascadeColorEnabled()) parent = _parent->getDisplayedColor();
+    updateDisplayedColor(parent);
 }
 
-Vec2 Node::convertToWorldSpace(const Vec2& p) const { return getNodeToWorldTransform().apply(p); }
+void Node::updateDisplayedColor(const Color3B& parentColor) {
+    _displayedColor.r = static_cast<uint8_t>(_realColor.r * parentColor.r / 255);
+    _displayedColor.g = static_cast<uint8_t>(_realColor.g * parentColor.g / 255);
+    _displayedColor.b = static_cast<uint8_t>(_realColor.b * parentColor.b / 255);
+    updateColor();
+    if (_cascadeColorEnabled) forEachChild([this](Node* c) { c->updateDisplayedColor(_displayedColor); });
+}
+
+void Node::setOpacity(uint8_t opacity) {
+    _realOpacity = opacity;
+    uint8_t parent = 255;
+    if (_parent && _parent->isCascadeOpacityEnabled()) parent = _parent->getDisplayedOpacity();
+    updateDisplayedOpacity(parent);
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    _displayedOpacity = static_cast<uint8_t>(_realOpacity * parentOpacity / 255);
+    updateColor();
+    if (_cascadeOpacityEnabled) forEachChild([this](Node* c) { c->updateDisplayedOpacity(_displayedOpacity); });
+}
+
+void Node::setCascadeColorEnabled(bool enabled) {
+    if (_cascadeColorEnabled == enabled) return;
+    _cascadeColorEnabled = enabled;
+    const Color3B pass = enabled ? _displayedColor : Color3B::WHITE;
+    forEachChild([&pass](Node* c) { c->updateDisplayedColor(pass); });
+}
+
+void Node::setCascadeOpacityEnabled(bool enabled) {
+    if (_cascadeOpacityEnabled == enabled) return;
+    _cascadeOpacityEnabled = enabled;
+    const uint8_t pass = enabled ? _displayedOpacity : 255;
+    forEachChild([pass](Node* c) { c->updateDisplayedOpacity(pass); });
+}
+
+void Node::setGLProgram(GLProgram* program) {
+    if (program == _glProgram) return;
+    if (program) program->retain();
+    if (_glProgram) _glProgram->release();
+    _glProgram = program;
+}
 
 void Node::onEnter() {
     _running = true;
     if (Director* d = Director::getInstanceIfCreated()) d->getScheduler()->resumeTarget(this);
-    for (size_t i = 0; i < _children.size(); ++i) _children.raw()[i]->onEnter();
+    forEachChild([](Node* c) { c->onEnter(); });
 }
 
 void Node::onEnterTransitionDidFinish() {
-    for (size_t i = 0; i < _children.size(); ++i) _children.raw()[i]->onEnterTransitionDidFinish();
+    forEachChild([](Node* c) { c->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
-    for (size_t i = 0; i < _children.size(); ++i) _children.raw()[i]->onExitTransitionDidStart();
+    forEachChild([](Node* c) { c->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
     _running = false;
     if (Director* d = Director::getInstanceIfCreated()) d->getScheduler()->pauseTarget(this);
-    for (size_t i = 0; i < _children.size(); ++i) _children.raw()[i]->onExit();
+    forEachChild([](Node* c) { c->onExit(); });
 }
 
 void Node::cleanup() {
     unscheduleAllSelectors();
-    for (size_t i = 0; i < _children.size(); ++i) _children.raw()[i]->cleanup();
+    forEachChild([](Node* c) { c->cleanup(); });
 }
 
-void Node::visit(Renderer* renderer, const AffineTransform& parentTransform, bool parentDirty) {
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+    uint32_t flags = parentFlags;
+    if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
+    if (flags & FLAGS_TRANSFORM_DIRTY) _modelViewTransform = parentTransform * getNodeToParentTransform();
+    _transformUpdated = false;
+    return flags;
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
-    AffineTransform transform = parentTransform.concat(getNodeToParentTransform());
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     sortAllChildren();
-    auto& children = _children.raw();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->_localZOrder < 0; ++i)
-        children[i]->visit(renderer, transform, parentDirty);
-    draw(renderer, transform);
-    for (; i < children.size(); ++i) children[i]->visit(renderer, transform, parentDirty);
+    const size_t n = _children.size();
+    if (n == 0) {
+        draw(renderer, _modelViewTransform, flags);
+        return;
+    }
+    // A retained snapshot, as in forEachChild, with this node's draw placed
+    // between the children below zero and the rest.
+    std::vector<Node*>& stack = walkStack();
+    const size_t base = stack.size();
+    for (Node* c : _children.raw()) {
+        c->retain();
+        stack.push_back(c);
+    }
+    size_t i = base;
+    for (; i < base + n && stack[i]->_localZOrder < 0; ++i)
+        if (stack[i]->_parent == this) stack[i]->visit(renderer, _modelViewTransform, flags);
+    draw(renderer, _modelViewTransform, flags);
+    for (; i < base + n; ++i)
+        if (stack[i]->_parent == this) stack[i]->visit(renderer, _modelViewTransform, flags);
+    for (i = base; i < base + n; ++i) stack[i]->release();
+    stack.resize(base);
 }
 
-void Node::draw(Renderer*, const AffineTransform&) {}
+void Node::draw(Renderer*, const Mat4&, uint32_t) {}
 
 Scheduler* Node::getScheduler() const { return Director::getInstance()->getScheduler(); }
 void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
@@ -248,5 +390,27 @@ void Node::unscheduleAllSelectors() {
     if (Director* d = Director::getInstanceIfCreated()) d->getScheduler()->unscheduleAllForTarget(this);
 }
 void Node::update(float) {}
+
+void Node::schedule(SEL_SCHEDULE selector) { schedule(selector, 0.0f, CC_REPEAT_FOREVER, 0.0f); }
+void Node::schedule(SEL_SCHEDULE selector, float interval) { schedule(selector, interval, CC_REPEAT_FOREVER, 0.0f); }
+
+void Node::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay) {
+    if (!selector) {
+        log("Node::schedule selector == null");
+        return;
+    }
+    getScheduler()->schedule([this, selector](float dt) { (this->*selector)(dt); }, this, interval, repeat, delay,
+                             !_running, selectorKey(selector));
+}
+
+void Node::unschedule(SEL_SCHEDULE selector) {
+    if (!selector) return;
+    if (Director* d = Director::getInstanceIfCreated()) d->getScheduler()->unschedule(selectorKey(selector), this);
+}
+
+bool Node::isScheduled(SEL_SCHEDULE selector) const {
+    Director* d = Director::getInstanceIfCreated();
+    return selector && d && d->getScheduler()->isScheduled(selectorKey(selector), const_cast<Node*>(this));
+}
 
 }  // namespace cocos2d

@@ -9,18 +9,33 @@ namespace cocos2d {
 void AutoreleasePool::addObject(Ref* object) { _managedObjects.push_back(object); }
 
 bool AutoreleasePool::removeObject(Ref* object) {
+    bool found = false;
+    for (Ref*& r : _releasing) {
+        if (r == object) {
+            r = nullptr;
+            found = true;
+        }
+    }
     auto it = std::remove(_managedObjects.begin(), _managedObjects.end(), object);
-    bool found = it != _managedObjects.end();
+    found = found || it != _managedObjects.end();
     _managedObjects.erase(it, _managedObjects.end());
+    object->_autoreleasePending = 0;
     return found;
 }
 
 void AutoreleasePool::clear() {
+    if (_isClearing) return;  // a release inside the drain asked for another drain
     _isClearing = true;
     // Releases may autorelease new objects; those wait for the next drain.
-    std::vector<Ref*> releasing;
-    releasing.swap(_managedObjects);
-    for (Ref* obj : releasing) obj->release();
+    _releasing.swap(_managedObjects);
+    for (size_t i = 0; i < _releasing.size(); ++i) {
+        Ref* obj = _releasing[i];
+        if (!obj) continue;
+        _releasing[i] = nullptr;
+        if (obj->_autoreleasePending > 0) --obj->_autoreleasePending;
+        obj->release();
+    }
+    _releasing.clear();
     _isClearing = false;
 }
 

@@ -20,6 +20,9 @@ public:
 
 private:
     std::vector<Ref*> _managedObjects;
+    // The objects of a drain in progress; entries of an object freed during
+    // the drain are cleared, so its later entries are skipped.
+    std::vector<Ref*> _releasing;
     bool _isClearing = false;
 };
 

@@ -42,25 +42,51 @@ void Director::runWithScene(Scene* scene) {
         log("Director::runWithScene scene == null");
         return;
     }
-    if (_runningScene) {
+    if (_runningScene || _nextScene) {
         log("Director::runWithScene a scene is already running; use replaceScene");
         return;
     }
-    replaceScene(scene);
+    // Nothing runs yet, so there is no walk to protect: start it now.
+    scene->retain();
+    _nextScene = scene;
+    setNextScene();
 }
 
 void Director::replaceScene(Scene* scene) {
-    if (!scene || scene == _runningScene) return;
+    if (!scene) {
+        log("Director::replaceScene scene == null");
+        return;
+    }
+    if (scene == _nextScene) return;
     scene->retain();
+    if (_nextScene) _nextScene->release();
+    _nextScene = scene;
+}
+
+void Director::setNextScene() {
+    Scene* next = _nextScene;
+    _nextScene = nullptr;
+    if (!next) return;
+    if (next == _runningScene) {
+        next->release();
+        return;
+    }
     Scene* old = _runningScene;
-    _runningScene = scene;
+    _runningScene = next;
     if (old) {
+        old->onExitTransitionDidStart();
         old->onExit();
         old->cleanup();
         old->release();
     }
-    scene->onEnter();
-    scene->onEnterTransitionDidFinish();
+    next->onEnter();
+    next->onEnterTransitionDidFinish();
+}
+
+Mat4 Director::getProjectionMatrix() const {
+    const Size size = getWinSize();
+    if (size.width <= 0 || size.height <= 0) return Mat4::IDENTITY;
+    return Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024);
 }
 
 void Director::end() { _ended = true; }
@@ -92,10 +118,12 @@ void Director::calculateDeltaTime() {
 
 void Director::drawScene() {
     calculateDeltaTime();
+    // Before anything of the frame runs: nothing walks the old scene now.
+    setNextScene();
     _scheduler->update(_deltaTime);
     if (_openGLView) {
         _renderer->beginFrame(_openGLView, _clearColor);
-        if (_runningScene) _runningScene->visit(_renderer, AffineTransform::IDENTITY, false);
+        if (_runningScene) _runningScene->visit(_renderer, Mat4::IDENTITY, 0);
         _renderer->render();
         _openGLView->swapBuffers();
     }

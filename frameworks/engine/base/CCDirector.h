@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 
+#include "base/CCMat4.h"
 #include "base/CCRef.h"
 #include "base/ccTypes.h"
 
@@ -30,8 +31,16 @@ public:
     void setOpenGLView(GLView* view);
 
     void runWithScene(Scene* scene);
+    // The swap happens at the start of the next frame, so a scene replaced
+    // from inside its own update or a node's callback stays alive until its
+    // walk has finished.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return _runningScene; }
+
+    // Points are pixels of the design resolution.
+    float getContentScaleFactor() const { return 1.0f; }
+    // The 2-D projection of the design resolution: points to clip space.
+    Mat4 getProjectionMatrix() const;
 
     // Stops the application loop before its next frame.
     void end();
@@ -60,12 +69,14 @@ public:
 private:
     Director();
     void calculateDeltaTime();
+    void setNextScene();
 
     Scheduler* _scheduler = nullptr;
     Console* _console = nullptr;
     Renderer* _renderer = nullptr;
     GLView* _openGLView = nullptr;
     Scene* _runningScene = nullptr;
+    Scene* _nextScene = nullptr;  // retained until the swap
     bool _ended = false;
     double _animationInterval = 1.0 / 60.0;
     Color4F _clearColor{0, 0, 0, 1};

@@ -44,13 +44,16 @@ void Ref::release() {
     if (_referenceCount == 0) {
         // Released once too often while an autorelease is pending: the pool
         // lets go of it here, or its drain would touch a freed object.
-        if (PoolManager::getInstance()->getCurrentPool()->removeObject(this))
+        if (_autoreleasePending > 0) {
+            PoolManager::getInstance()->getCurrentPool()->removeObject(this);
             log("Ref::release object %u reached count 0 while still in an autorelease pool", _ID);
+        }
         delete this;
     }
 }
 
 Ref* Ref::autorelease() {
+    ++_autoreleasePending;
     PoolManager::getInstance()->getCurrentPool()->addObject(this);
     return this;
 }

@@ -30,6 +30,10 @@ public:
     unsigned int _ID;
     // Id under which the object was pushed to Lua; 0 until then.
     int _luaID;
+    // Releases the autorelease pool still owes this object. Only the main
+    // thread autoreleases, so an object made and freed on a loader thread
+    // never looks at the pool.
+    unsigned int _autoreleasePending = 0;
 };
 
 }  // namespace cocos2d

@@ -40,6 +40,9 @@ int Application::run() {
         if (!view || view->windowShouldClose()) break;
         view->pollEvents();
         director->mainLoop();
+        // Headless frames have a fixed delta: pacing them in real time would
+        // only make runs slower, never different.
+        if (view->isHeadless()) continue;
 
         auto interval = std::chrono::duration_cast<clock::duration>(
             std::chrono::duration<double>(director->getAnimationInterval()));

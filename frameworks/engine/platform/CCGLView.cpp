@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/ccLog.h"
+#include "renderer/CCGL.h"
 
 namespace cocos2d {
 
@@ -82,8 +83,9 @@ bool GLView::initWithRect(const std::string& viewName, const Rect& rect, float f
         return true;
     }
     glfwSwapInterval(0);  // the application loop paces frames itself
+    GL::contextCreated();
     log("GLView: window \"%s\" %dx%d, OpenGL %s", viewName.c_str(), w, h,
-        reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+        GL::getVersion().c_str());
     return true;
 }
 
@@ -91,6 +93,7 @@ GLView::~GLView() { end(); }
 
 void GLView::end() {
     if (_window) {
+        GL::contextDestroyed();
         glfwDestroyWindow(_window);
         _window = nullptr;
     }
@@ -104,11 +107,6 @@ void GLView::pollEvents() {
 
 void GLView::swapBuffers() {
     if (_window) glfwSwapBuffers(_window);
-}
-
-void GLView::record(std::string command) {
-    // Only the current frame is kept; a runaway frame must not eat memory.
-    if (_recorded.size() < 100000) _recorded.push_back(std::move(command));
 }
 
 void GLView::setFrameSize(float width, float height) {
@@ -170,40 +168,36 @@ Vec2 GLView::getVisibleOrigin() const {
 }
 
 void GLView::setViewPortInPoints(float x, float y, float w, float h) {
-    int px = static_cast<int>(x * _scaleX * _frameZoomFactor + _viewPortRect.origin.x * _frameZoomFactor);
-    int py = static_cast<int>(y * _scaleY * _frameZoomFactor + _viewPortRect.origin.y * _frameZoomFactor);
-    int pw = static_cast<int>(w * _scaleX * _frameZoomFactor);
-    int ph = static_cast<int>(h * _scaleY * _frameZoomFactor);
-    if (_window)
-        glViewport(px, py, pw, ph);
-    else
-        record("viewport " + std::to_string(px) + " " + std::to_string(py) + " " + std::to_string(pw) + " " +
-               std::to_string(ph));
+    GLBox box;
+    box.x = static_cast<int>(x * _scaleX * _frameZoomFactor + _viewPortRect.origin.x * _frameZoomFactor);
+    box.y = static_cast<int>(y * _scaleY * _frameZoomFactor + _viewPortRect.origin.y * _frameZoomFactor);
+    box.width = static_cast<int>(w * _scaleX * _frameZoomFactor);
+    box.height = static_cast<int>(h * _scaleY * _frameZoomFactor);
+    GL::setViewport(box);
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {
-    int px = static_cast<int>(std::floor(x * _scaleX * _frameZoomFactor + _viewPortRect.origin.x * _frameZoomFactor));
-    int py = static_cast<int>(std::floor(y * _scaleY * _frameZoomFactor + _viewPortRect.origin.y * _frameZoomFactor));
-    int pw = static_cast<int>(std::ceil(w * _scaleX * _frameZoomFactor));
-    int ph = static_cast<int>(std::ceil(h * _scaleY * _frameZoomFactor));
-    if (_window) {
-        glScissor(px, py, pw, ph);
-    } else {
-        _scissorRect = Rect(static_cast<float>(px), static_cast<float>(py), static_cast<float>(pw),
-                            static_cast<float>(ph));
-        record("scissor " + std::to_string(px) + " " + std::to_string(py) + " " + std::to_string(pw) + " " +
-               std::to_string(ph));
-    }
+    // Outward rounding: a box of whole points never loses its edge pixels.
+    const float sx = _scaleX * _frameZoomFactor, sy = _scaleY * _frameZoomFactor;
+    const float ox = _viewPortRect.origin.x * _frameZoomFactor, oy = _viewPortRect.origin.y * _frameZoomFactor;
+    const float x0 = std::floor(x * sx + ox), y0 = std::floor(y * sy + oy);
+    const float x1 = std::ceil((x + w) * sx + ox), y1 = std::ceil((y + h) * sy + oy);
+    GLBox box;
+    box.x = static_cast<int>(x0);
+    box.y = static_cast<int>(y0);
+    box.width = std::max(0, static_cast<int>(x1 - x0));
+    box.height = std::max(0, static_cast<int>(y1 - y0));
+    GL::setScissorBox(box);
 }
 
-bool GLView::isScissorEnabled() const { return _window ? glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE : _scissorEnabled; }
+bool GLView::isScissorEnabled() const { return GL::isScissorEnabled(); }
 
 Rect GLView::getScissorRect() const {
-    if (!_window) return _scissorRect;
-    GLint box[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    return Rect(static_cast<float>(box[0]), static_cast<float>(box[1]), static_cast<float>(box[2]),
-                static_cast<float>(box[3]));
+    const GLBox box = GL::getScissorBox();
+    const float sx = _scaleX * _frameZoomFactor, sy = _scaleY * _frameZoomFactor;
+    const float ox = _viewPortRect.origin.x * _frameZoomFactor, oy = _viewPortRect.origin.y * _frameZoomFactor;
+    return Rect((static_cast<float>(box.x) - ox) / sx, (static_cast<float>(box.y) - oy) / sy,
+                static_cast<float>(box.width) / sx, static_cast<float>(box.height) / sy);
 }
 
 }  // namespace cocos2d

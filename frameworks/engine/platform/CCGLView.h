@@ -14,7 +14,7 @@ enum class ResolutionPolicy { EXACT_FIT, NO_BORDER, SHOW_ALL, FIXED_HEIGHT, FIXE
 // The view the director draws into. Two back ends: a GLFW window with an
 // OpenGL context, and a headless one (no window, no GL) used when
 // DORV_HEADLESS=1 is set or no display can be opened. Headless frames keep a
-// fixed delta and the renderer records its GL work instead of issuing it.
+// fixed delta and the GL layer records the frame's GL work instead of issuing it.
 class GLView : public Ref {
 public:
     static GLView* create(const std::string& viewName);
@@ -46,16 +46,14 @@ public:
     void setViewName(const std::string& name) { _viewName = name; }
     const std::string& getViewName() const { return _viewName; }
 
-    // Viewport and scissor in design-resolution points.
+    // Viewport and scissor in design-resolution points, set through the GL
+    // layer as pixels of the frame (scale and viewport origin applied).
     void setViewPortInPoints(float x, float y, float w, float h);
     void setScissorInPoints(float x, float y, float w, float h);
+    // The GL layer's scissor switch, in both back ends.
     bool isScissorEnabled() const;
+    // The scissor box in design points.
     Rect getScissorRect() const;
-
-    // The GL work of the current headless frame, in order, for tests.
-    const std::vector<std::string>& getRecordedCommands() const { return _recorded; }
-    void record(std::string command);
-    void clearRecordedCommands() { _recorded.clear(); }
 
     GLFWwindow* getWindow() const { return _window; }
 
@@ -73,9 +71,6 @@ private:
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     float _frameZoomFactor = 1.0f;
-    bool _scissorEnabled = false;  // headless bookkeeping
-    Rect _scissorRect;
-    std::vector<std::string> _recorded;
 };
 
 }  // namespace cocos2d

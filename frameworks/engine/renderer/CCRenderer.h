@@ -1,25 +1,62 @@
 #pragma once
+#include <cstddef>
+#include <vector>
+
 #include "base/ccTypes.h"
+#include "renderer/CCGLTypes.h"
+#include "renderer/CCRenderCommand.h"
 
 namespace cocos2d {
 
 class GLView;
 
-// Collects the frame's drawing during the scene visit and executes it on the
-// view: on OpenGL for a window, as a record of the GL work for a headless view.
+// Collects the frame's commands during the scene visit and executes them
+// through the GL layer (OpenGL in a window, the recorder headless).
+// Commands run by global Z, stable in the order they were added; runs of quad
+// commands with equal texture, program and blend become one draw call, and
+// the pending batch is drawn before any custom or group command runs, so
+// state changes made by custom commands bracket exactly the draws between them.
 class Renderer {
 public:
-    // Starts a frame on `view`: full viewport, cleared to `clearColor`.
+    Renderer();
+    ~Renderer();
+
+    // Starts a frame on `view`: the whole frame cleared to `clearColor`, then
+    // the viewport of the design resolution.
     void beginFrame(GLView* view, const Color4F& clearColor);
-    // Executes what the visit collected.
+    void addCommand(RenderCommand* command);
+    // Later commands go into `renderQueueID` (a group's queue) until popGroup.
+    void pushGroup(int renderQueueID);
+    void popGroup();
+    // Executes and forgets what the frame collected.
     void render();
 
     GLView* getView() const { return _view; }
     unsigned int getDrawnFrames() const { return _frames; }
+    // Draw calls and quads of the last render.
+    size_t getDrawCalls() const { return _drawCalls; }
+    size_t getDrawnQuads() const { return _drawnQuads; }
+
+    // For group commands.
+    int createRenderQueue();
+    void releaseRenderQueue(int id);
 
 private:
+    void visitQueue(int queue);
+    void appendQuads(const QuadCommand& cmd);
+    void flush();
+    void recordCommand(const RenderCommand& cmd, const V3F_C4B_T2F_Quad* quads, size_t quadCount);
+
     GLView* _view = nullptr;
     unsigned int _frames = 0;
+    std::vector<std::vector<RenderCommand*>> _queues;  // 0 is the main queue
+    std::vector<int> _freeQueues;
+    std::vector<int> _groupStack;
+    std::vector<V3F_C4B_T2F_Quad> _batch;
+    const QuadCommand* _batchMaterial = nullptr;
+    size_t _drawCalls = 0;
+    size_t _drawnQuads = 0;
+    bool _recording = false;
 };
 
 }  // namespace cocos2d

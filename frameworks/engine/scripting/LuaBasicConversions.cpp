@@ -195,6 +195,20 @@ bool luaval_to_color4f(lua_State* L, int lo, cocos2d::Color4F* outValue, const c
     return true;
 }
 
+bool luaval_to_mat4(lua_State* L, int lo, cocos2d::Mat4* outValue, const char* funcName) {
+    if (!checkTable(L, lo, funcName)) return false;
+    lo = absIndex(L, lo);
+    for (int i = 0; i < 16; ++i) {
+        lua_rawgeti(L, lo, i + 1);
+        if (lua_isnumber(L, -1))
+            outValue->m[i] = static_cast<float>(lua_tonumber(L, -1));
+        else if (!lua_isnil(L, -1))
+            outValue->m[i] = 0;
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
 bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* outValue, const char* funcName) {
     if (!checkTable(L, lo, funcName)) return false;
     lo = absIndex(L, lo);
@@ -228,6 +242,14 @@ void color4b_to_luaval(lua_State* L, const cocos2d::Color4B& c) {
 }
 void color4f_to_luaval(lua_State* L, const cocos2d::Color4F& c) {
     pushFields(L, {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}});
+}
+
+void mat4_to_luaval(lua_State* L, const cocos2d::Mat4& m) {
+    lua_createtable(L, 16, 0);
+    for (int i = 0; i < 16; ++i) {
+        lua_pushnumber(L, static_cast<lua_Number>(m.m[i]));
+        lua_rawseti(L, -2, i + 1);
+    }
 }
 
 void ccvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& v) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/CCRef.h"
+#include "base/CCMat4.h"
 #include "base/ccTypes.h"
 #include "scripting/tolua_fix.h"
 
@@ -37,6 +38,9 @@ bool luaval_to_rect(lua_State* L, int lo, cocos2d::Rect* outValue, const char* f
 bool luaval_to_color3b(lua_State* L, int lo, cocos2d::Color3B* outValue, const char* funcName = "");
 bool luaval_to_color4b(lua_State* L, int lo, cocos2d::Color4B* outValue, const char* funcName = "");
 bool luaval_to_color4f(lua_State* L, int lo, cocos2d::Color4F* outValue, const char* funcName = "");
+// An array of up to 16 numbers in column-major order; elements the table does
+// not have keep what `outValue` held, elements that are not numbers give 0.
+bool luaval_to_mat4(lua_State* L, int lo, cocos2d::Mat4* outValue, const char* funcName = "");
 // An array of strings; numbers give their text, other entries are skipped.
 bool luaval_to_std_vector_string(lua_State* L, int lo, std::vector<std::string>* outValue,
                                  const char* funcName = "");
@@ -58,6 +62,7 @@ void rect_to_luaval(lua_State* L, const cocos2d::Rect& r);
 void color3b_to_luaval(lua_State* L, const cocos2d::Color3B& c);
 void color4b_to_luaval(lua_State* L, const cocos2d::Color4B& c);
 void color4f_to_luaval(lua_State* L, const cocos2d::Color4F& c);
+void mat4_to_luaval(lua_State* L, const cocos2d::Mat4& m);
 void ccvector_std_string_to_luaval(lua_State* L, const std::vector<std::string>& v);
 
 // The Lua type name for an object's dynamic type, or `fallback`.

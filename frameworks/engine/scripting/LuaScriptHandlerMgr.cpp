@@ -1,5 +1,9 @@
 #include "scripting/LuaScriptHandlerMgr.h"
 
+#include <climits>
+
+#include "base/ccLog.h"
+
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaBindingHelpers.h"
 
@@ -7,6 +11,9 @@ namespace cocos2d {
 
 namespace {
 ScriptHandlerMgr* s_instance = nullptr;
+// Custom types count up for the life of the process and are never reused: a
+// reused type would replace, and release, a live handler of the same object.
+// At one a frame it would take a year to pass the int's range.
 int s_customType = static_cast<int>(ScriptHandlerMgr::HandlerType::EVENT_CUSTOM_BEGAN);
 }  // namespace
 
@@ -67,8 +74,10 @@ void ScriptHandlerMgr::removeObjectAllHandlers(void* object) {
 }
 
 ScriptHandlerMgr::HandlerType ScriptHandlerMgr::addCustomHandler(void* object, int handler) {
-    if (s_customType >= static_cast<int>(HandlerType::EVENT_CUSTOM_ENDED))
-        s_customType = static_cast<int>(HandlerType::EVENT_CUSTOM_BEGAN);
+    if (s_customType == INT_MAX) {
+        log("ScriptHandlerMgr::addCustomHandler no custom handler type left");
+        return HandlerType::EVENT_CUSTOM_ENDED;
+    }
     HandlerType type = static_cast<HandlerType>(s_customType++);
     addObjectHandler(object, handler, type);
     return type;

@@ -1,0 +1,144 @@
+// The director's frame: scene swaps between frames and headless pacing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "2d/CCScene.h"
+#include "base/CCAutoreleasePool.h"
+#include "base/CCDirector.h"
+#include "base/CCScheduler.h"
+#include "platform/CCApplication.h"
+#include "platform/CCGLView.h"
+#include "scripting/LuaScriptHandlerMgr.h"
+#include "support/ScopedHeadless.h"
+
+using cocos2d::Director;
+using cocos2d::GLView;
+using cocos2d::Node;
+using cocos2d::Rect;
+using cocos2d::Scene;
+
+namespace {
+
+class CountedScene : public Scene {
+public:
+    explicit CountedScene(int* deaths) : _deaths(deaths) { init(); }
+    ~CountedScene() override { ++*_deaths; }
+
+private:
+    int* _deaths;
+};
+
+// Calls a hook from its update, as a game node replacing the scene would.
+class Replacer : public Node {
+public:
+    void update(float) override {
+        if (hook) hook();
+    }
+    std::function<void()> hook;
+};
+
+class HeadlessDirector : public ::testing::Test {
+protected:
+    void SetUp() override {
+        director_ = Director::getInstance();
+        director_->setOpenGLView(GLView::createWithRect("headless", Rect(0, 0, 64, 48)));
+    }
+    void TearDown() override {
+        director_->setOpenGLView(nullptr);
+        cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    Director* director_ = nullptr;
+    testsupport::ScopedHeadless headless_;
+};
+
+TEST_F(HeadlessDirector, AScenesReplacedFromInsideAnUpdateLivesUntilTheNextFrameStarts) {
+    int deaths = 0;
+    // The director keeps the running scene for the process; this test's
+    // scenes take its place and give it back.
+    Scene* original = director_->getRunningScene();
+    if (original) original->retain();
+    auto* first = new CountedScene(&deaths);
+    auto* second = new CountedScene(&deaths);
+    Replacer* node = new Replacer();
+    first->addChild(node);
+    if (original)
+        director_->replaceScene(first);
+    else
+        director_->runWithScene(first);
+    first->release();
+    director_->drawScene();
+    ASSERT_EQ(director_->getRunningScene(), first);
+
+    bool firstAliveAfterReplace = false;
+    bool replaced = false;
+    node->hook = [&] {
+        if (replaced) return;
+        replaced = true;
+        director_->replaceScene(second);
+        // The caller is still inside the old scene's walk.
+        firstAliveAfterReplace = deaths == 0 && node->getParent() == first && first->isRunning();
+    };
+    node->scheduleUpdate();
+    director_->drawScene();
+    EXPECT_TRUE(firstAliveAfterReplace);
+    EXPECT_EQ(director_->getRunningScene(), first);
+    node->release();
+    director_->drawScene();  // the swap
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(director_->getRunningScene(), second);
+    EXPECT_TRUE(second->isRunning());
+    second->release();
+    if (original) {
+        director_->replaceScene(original);
+        original->release();
+        director_->drawScene();
+        EXPECT_EQ(deaths, 2);
+    }
+}
+
+// Runs headless frames one second apart until 300 have run: in real time
+// that would be five minutes, far past the test's limit.
+class FrameCounterApp : public cocos2d::Application {
+public:
+    bool applicationDidFinishLaunching() override {
+        Director* d = Director::getInstance();
+        d->setOpenGLView(GLView::createWithRect("headless", Rect(0, 0, 32, 32)));
+        d->setAnimationInterval(1.0);
+        d->getScheduler()->schedulePerFrame(
+            [this, d](float) {
+                if (++frames == 300) d->end();
+            },
+            this, 0, false);
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+    int frames = 0;
+};
+
+TEST_F(HeadlessDirector, HeadlessFramesRunBackToBackWithTheFixedDelta) {
+    const double savedInterval = director_->getAnimationInterval();
+    FrameCounterApp app;
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(app.frames, 300);
+    EXPECT_EQ(director_->getDeltaTime(), 1.0f);
+    director_->getScheduler()->unscheduleUpdate(&app);
+    director_->setAnimationInterval(savedInterval);
+}
+
+TEST(ScriptHandlerMgr, CustomHandlerTypesAreNeverReusedSoLiveHandlersStay) {
+    auto* mgr = cocos2d::ScriptHandlerMgr::getInstance();
+    int owner = 0;
+    using Type = cocos2d::ScriptHandlerMgr::HandlerType;
+    const Type first = mgr->addCustomHandler(&owner, 1);
+    for (int i = 0; i < 1500; ++i) mgr->addCustomHandler(&owner, 100 + i);
+    EXPECT_EQ(mgr->getObjectHandler(&owner, first), 1);
+    const Type later = mgr->addCustomHandler(&owner, 7);
+    EXPECT_GT(static_cast<int>(later), static_cast<int>(first) + 1500);
+    mgr->removeObjectAllHandlers(&owner);
+}
+
+}  // namespace

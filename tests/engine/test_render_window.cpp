@@ -1,0 +1,241 @@
+// One scene drawn in a real window (Xvfb, Mesa's software GL) and read back
+// pixel by pixel, and the same frame's record read by the evaluator: both
+// must tell the same picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "2d/CCLayer.h"
+#include "2d/CCSprite.h"
+#include "base/CCAutoreleasePool.h"
+#include "base/CCDirector.h"
+#include "platform/CCGLView.h"
+#include "platform/CCImage.h"
+#include "renderer/CCGL.h"
+#include "renderer/CCRenderer.h"
+#include "renderer/CCTexture2D.h"
+#include "support/RecordEvaluator.h"
+
+using namespace cocos2d;
+
+namespace {
+
+bool displayAvailable() {
+    const char* display = getenv("DISPLAY");
+    const char* headless = getenv("DORV_HEADLESS");
+    return display && *display && !(headless && strcmp(headless, "1") == 0);
+}
+
+struct RGBA {
+    float r, g, b, a;
+};
+struct RGB {
+    float r, g, b;
+};
+
+// The colour the record says a pixel gets: every command covering it blended
+// over the clear colour in order, with the texel each texture holds.
+RGBA predict(const std::vector<GLRecord>& record, float x, float y, const std::map<uint32_t, Color4B>& texels) {
+    RGBA dst{0, 0, 0, 1};
+    bool scissor = false;
+    GLBox box;
+    auto factor = [](uint32_t f, const RGBA& s) {
+        switch (f) {
+        case glconst::ONE: return 1.0f;
+        case glconst::SRC_ALPHA: return s.a;
+        case glconst::ONE_MINUS_SRC_ALPHA: return 1 - s.a;
+        default: return 0.0f;
+        }
+    };
+    for (const GLRecord& e : record) {
+        if (e.type == GLRecord::Type::Clear) dst = {e.color.r, e.color.g, e.color.b, e.color.a};
+        if (e.type == GLRecord::Type::Scissor) scissor = e.enabled;
+        if (e.type == GLRecord::Type::ScissorBox) box = e.box;
+        if (e.type != GLRecord::Type::Command || e.quads.empty()) continue;
+        if (scissor && !testsupport::insideBox(x, y, box)) continue;
+        for (const auto& q : e.quads) {
+            if (!testsupport::insideQuad(x, y, q)) continue;
+            Color4B v = q.tl.colors;
+            Color4B t(255, 255, 255, 255);
+            auto it = texels.find(e.texture);
+            if (e.texture && it != texels.end()) t = it->second;
+            RGBA s{v.r * t.r / 65025.0f, v.g * t.g / 65025.0f, v.b * t.b / 65025.0f, v.a * t.a / 65025.0f};
+            const float fs = factor(e.blend.src, s), fd = factor(e.blend.dst, s);
+            dst = {s.r * fs + dst.r * fd, s.g * fs + dst.g * fd, s.b * fs + dst.b * fd, dst.a};
+        }
+    }
+    return dst;
+}
+
+Texture2D* solid(Color4B c, std::map<uint32_t, Color4B>* texels) {
+    std::vector<unsigned char> px(8 * 8 * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        px[i] = c.r;
+        px[i + 1] = c.g;
+        px[i + 2] = c.b;
+        px[i + 3] = c.a;
+    }
+    auto* t = new Texture2D();
+    t->initWithData(px.data(), static_cast<ssize_t>(px.size()), PixelFormat::RGBA8888, 8, 8, Size(8, 8));
+    t->autorelease();
+    (*texels)[t->getName()] = c;
+    return t;
+}
+
+class WindowScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
+        view_ = GLView::createWithRect("pixels", Rect(0, 0, 200, 100));
+        if (!view_ || view_->isHeadless()) GTEST_SKIP() << "no GL window could be made";
+        view_->retain();
+        Director::getInstance()->setOpenGLView(view_);
+        GL::setRecording(true);
+        root_ = new Node();
+        LayerColor* background = LayerColor::create();
+        background->setColor(Color3B(0, 0, 255));
+        background->setTag(1);
+        root_->addChild(background, -10);
+    }
+    void TearDown() override {
+        if (!view_ || view_->isHeadless()) return;
+        root_->release();
+        GL::resetRecording();
+        Director::getInstance()->setOpenGLView(nullptr);
+        view_->release();  // closes the window
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    // Draws the frame into the back buffer and leaves it there to be read.
+    const std::vector<GLRecord>& draw() {
+        Renderer* r = Director::getInstance()->getRenderer();
+        r->beginFrame(view_, Color4F(0, 0, 0, 1));
+        root_->visit(r, Mat4::IDENTITY, 0);
+        r->render();
+        return GL::getRecord();
+    }
+    void expectPixel(const std::vector<GLRecord>& record, int x, int y, RGB expected) {
+        SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
+        const Color4B p = GL::readPixel(x, y);
+        // Pixel centres: (x + 0.5, y + 0.5) in points, which are pixels here.
+        const RGBA r = predict(record, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, texels_);
+        EXPECT_NEAR(p.r, expected.r * 255, 3);
+        EXPECT_NEAR(p.g, expected.g * 255, 3);
+        EXPECT_NEAR(p.b, expected.b * 255, 3);
+        EXPECT_NEAR(r.r * 255, p.r, 3) << "the record predicts another colour";
+        EXPECT_NEAR(r.g * 255, p.g, 3) << "the record predicts another colour";
+        EXPECT_NEAR(r.b * 255, p.b, 3) << "the record predicts another colour";
+    }
+    GLView* view_ = nullptr;
+    Node* root_ = nullptr;
+    std::map<uint32_t, Color4B> texels_;
+};
+
+TEST_F(WindowScene, PositionsBlendingAndOrderAgreeInPixelsAndRecord) {
+    // A half-transparent red square over the blue background.
+    Sprite* half = Sprite::createWithTexture(solid(Color4B(255, 0, 0, 128), &texels_));
+    half->setScale(2.5f);  // 20 x 20
+    half->setPosition(40, 50);
+    root_->addChild(half);
+    // Two squares of one white texture, coloured by their vertices: the later
+    // one is on top where they overlap, and both are one draw call.
+    Texture2D* white = solid(Color4B(255, 255, 255, 255), &texels_);
+    Sprite* under = Sprite::createWithTexture(white);
+    Sprite* over = Sprite::createWithTexture(white);
+    under->setScale(2.5f);
+    over->setScale(2.5f);
+    under->setColor(Color3B(0, 255, 0));
+    over->setColor(Color3B(255, 255, 0));
+    under->setPosition(100, 50);
+    over->setPosition(110, 50);
+    under->setTag(2);
+    over->setTag(3);
+    root_->addChild(under);
+    root_->addChild(over);
+    // Global Z lifts a sprite added first above everything else.
+    Sprite* lifted = Sprite::createWithTexture(white);
+    lifted->setColor(Color3B(255, 0, 255));
+    lifted->setPosition(160, 50);
+    lifted->setScale(2.5f);
+    lifted->setGlobalZOrder(5);
+    lifted->setTag(4);
+    root_->addChild(lifted, -20);  // below the background by local z, above by global z
+
+    const auto& record = draw();
+    expectPixel(record, 5, 5, {0, 0, 1});                     // background
+    expectPixel(record, 40, 50, {128 / 255.f, 0, 127 / 255.f});  // 50 % red over blue
+    expectPixel(record, 95, 50, {0, 1, 0});                   // under alone
+    expectPixel(record, 105, 50, {1, 1, 0});                  // the overlap shows the later sprite
+    expectPixel(record, 160, 50, {1, 0, 1});                  // lifted by global Z
+    expectPixel(record, 31, 50, {128 / 255.f, 0, 127 / 255.f});  // edges where the record says
+    expectPixel(record, 29, 50, {0, 0, 1});
+    EXPECT_EQ(testsupport::topMostAt(record, 105, 50)->nodeTag, 3);
+    EXPECT_EQ(testsupport::topMostAt(record, 160, 50)->nodeTag, 4);
+    EXPECT_EQ(testsupport::topMostAt(record, 5, 5)->nodeTag, 1);
+}
+
+// A scissor command pair around a sprite: only its box is drawn.
+class ScissorBox : public Node {
+public:
+    void draw(Renderer* renderer, const Mat4&, uint32_t) override {
+        _on.init(_globalZOrder);
+        _on.func = [] {
+            Director::getInstance()->getOpenGLView()->setScissorInPoints(90, 40, 20, 20);
+            GL::enableScissor(true);
+        };
+        renderer->addCommand(&_on);
+    }
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t flags) override {
+        Node::visit(renderer, parentTransform, flags);
+        _off.init(_globalZOrder);
+        _off.func = [] { GL::enableScissor(false); };
+        renderer->addCommand(&_off);
+    }
+
+private:
+    CustomCommand _on, _off;
+};
+
+TEST_F(WindowScene, AScissorKeepsTheDrawsBetweenItsCommandsInsideItsBox) {
+    Texture2D* white = solid(Color4B(255, 255, 255, 255), &texels_);
+    auto* clip = new ScissorBox();
+    Sprite* big = Sprite::createWithTexture(white);
+    big->setScale(10);  // 80 x 80 around (100, 50)
+    big->setPosition(100, 50);
+    clip->addChild(big);
+    root_->addChild(clip);
+    clip->release();
+    const auto& record = draw();
+    EXPECT_FALSE(view_->isScissorEnabled());
+    expectPixel(record, 100, 50, {1, 1, 1});
+    expectPixel(record, 85, 50, {0, 0, 1});  // inside the sprite, outside the box
+    expectPixel(record, 100, 62, {0, 0, 1});
+    auto inside = testsupport::quadsInsideScissor(record);
+    EXPECT_TRUE(inside.empty());  // the sprite is larger than the box
+    EXPECT_EQ(testsupport::topMostAt(record, 85, 50)->nodeTag, 1);
+}
+
+TEST_F(WindowScene, APremultipliedHalfAlphaPixelBlendsWithOne) {
+    const unsigned char texel[4] = {128, 0, 0, 128};  // red at half alpha, premultiplied
+    std::vector<unsigned char> px;
+    for (int i = 0; i < 64; ++i) px.insert(px.end(), texel, texel + 4);
+    auto* image = new Image();
+    ASSERT_TRUE(image->initWithRawData(px.data(), static_cast<ssize_t>(px.size()), 8, 8, 8, true));
+    auto* t = new Texture2D();
+    ASSERT_TRUE(t->initWithImage(image));
+    image->release();
+    texels_[t->getName()] = Color4B(128, 0, 0, 128);
+    Sprite* s = Sprite::createWithTexture(t);
+    t->release();
+    EXPECT_EQ(s->getBlendFunc(), BlendFunc::ALPHA_PREMULTIPLIED);
+    s->setPosition(100, 50);
+    root_->addChild(s);
+    const auto& record = draw();
+    expectPixel(record, 100, 50, {128 / 255.f, 0, 127 / 255.f});
+}
+
+}  // namespace
