@@ -53,6 +53,11 @@ protected:
     PixelFormat _renderFormat = PixelFormat::NONE;
     bool _hasPremultipliedAlpha = false;
     std::string _filePath;
+
+private:
+    // Decodes `data` into this image, keeping the old pixels on failure;
+    // `source` names the bytes in log lines.
+    bool decodeBytes(const unsigned char* data, size_t size, const char* source);
 };
 
 }  // namespace cocos2d
