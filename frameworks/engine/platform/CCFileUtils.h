@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/CCData.h"
+#include "base/CCValue.h"
 
 namespace cocos2d {
 
@@ -39,6 +40,12 @@ public:
     unsigned char* getFileData(const std::string& filename, const char* mode, ssize_t* size) const;
     Data getDataFromFile(const std::string& filename) const;
     std::string getStringFromFile(const std::string& filename) const;
+
+    // An XML property list whose top element is a dict (resp. an array);
+    // empty, with one log line, when the file is missing, unreadable, not
+    // such a property list or nested too deeply. Safe from loader threads.
+    ValueMap getValueMapFromFile(const std::string& filename) const;
+    ValueVector getValueVectorFromFile(const std::string& filename) const;
 
     // The executable's folder, '/'-separated, with a trailing '/'.
     std::string getWritablePath() const;
