@@ -11,6 +11,7 @@ class Console;
 class Scene;
 class GLView;
 class Renderer;
+class TextureCache;
 
 // Drives a frame: scheduler tick, scene visit and render, buffer swap, and the
 // autorelease pool drain. There is one director for the life of the process:
@@ -25,6 +26,8 @@ public:
     Scheduler* getScheduler() const { return _scheduler; }
     Console* getConsole() const { return _console; }
     Renderer* getRenderer() const { return _renderer; }
+    // Null once the process has shut down.
+    TextureCache* getTextureCache() const { return _textureCache; }
 
     GLView* getOpenGLView() const { return _openGLView; }
     void setOpenGLView(GLView* view);
@@ -54,7 +57,8 @@ public:
     void mainLoop();
     void drawScene();
 
-    // Stops the debug console's thread; called once when the process ends.
+    // Stops the debug console's and the texture loaders' threads and drops
+    // the texture cache; called once when the process ends.
     void shutdownAtExit();
 
 private:
@@ -64,6 +68,7 @@ private:
     Scheduler* _scheduler = nullptr;
     Console* _console = nullptr;
     Renderer* _renderer = nullptr;
+    TextureCache* _textureCache = nullptr;
     GLView* _openGLView = nullptr;
     Scene* _runningScene = nullptr;
     bool _ended = false;

@@ -19,6 +19,7 @@ int register_all_cocos2dx(lua_State* L) {
     lua_register_cocos2dx_Scene(L);
     lua_register_cocos2dx_FileUtils(L);
     lua_register_cocos2dx_Texture2D(L);
+    lua_register_cocos2dx_TextureCache(L);
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 1;
