@@ -111,6 +111,7 @@ protected:
         savedPaths_ = FileUtils::getInstance()->getSearchPaths();
         FileUtils::getInstance()->setSearchPaths({dir_});
         savedClock_ = gameClock;
+        Director::getInstance();  // made before any count of live objects is taken
         mainThread_ = std::this_thread::get_id();
     }
     void TearDown() override {
