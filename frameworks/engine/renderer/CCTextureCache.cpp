@@ -117,7 +117,9 @@ void TextureCache::loadImage() {
         auto* image = new Image();
         const bool found = FileUtils::getInstance()->isAbsolutePath(request->filename);
         if (!found || !image->initWithImageFileThreadSafe(request->filename)) {
-            image->release();
+            // Deleted, not released: a final release looks into the main
+            // thread's autorelease pool.
+            delete image;
             image = nullptr;
             log("can not load %s", request->filename.c_str());
         }
