@@ -42,4 +42,18 @@ print("new", tolua.type(own), own ~= tc, own:getDescription())
 own:waitForQuit()
 
 print("counts", select("#", tc:getTotalBytes(1)), select("#", tc:addImageEx()), select("#", tc:addImageEx({})))
-AdapterToLua:endGame()
+
+-- The application's cleanup rotation ages the cache out every third second:
+-- with no delay, a texture held by the cache alone goes within about 3 s.
+tc:addImageEx("img/a.png")
+local frames = 0
+d:getScheduler():scheduleScriptFunc(function()
+    frames = frames + 1
+    if tc:getTextureForKeyEx("img/a.png") == nil then
+        print("aged", frames > 60 and frames <= 300)
+        AdapterToLua:endGame()
+    elseif frames > 600 then
+        print("aged", false)
+        AdapterToLua:endGame()
+    end
+end, 0, false)
