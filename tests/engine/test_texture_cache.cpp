@@ -213,6 +213,12 @@ TEST_F(TextureCacheTest, ExactKeysAndFullPathKeysAreSeparateEntries) {
     EXPECT_FALSE(c->reloadTexture("corrupt.png"));
     EXPECT_EQ(c->addImage(nullptr, "k"), nullptr);
     EXPECT_NE(capture.text().find("TextureCache: image MUST not be nil"), std::string::npos);
+    // An image without pixels makes no texture: nothing is cached under its key.
+    auto* empty = new Image();
+    EXPECT_EQ(c->addImage(empty, "empty"), nullptr);
+    empty->release();
+    EXPECT_EQ(c->getTextureForKeyEx("empty"), nullptr);
+    EXPECT_NE(capture.text().find("cocos2d: Couldn't add UIImage in TextureCache"), std::string::npos);
     EXPECT_EQ(c->getDescription(), "<TextureCache | Number of textures = 0>");
 
     // Not cached yet: reloading adds the file under its full path.

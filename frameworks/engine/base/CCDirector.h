@@ -16,7 +16,7 @@ class TextureCache;
 // Drives a frame: scheduler tick, scene visit and render, buffer swap, and the
 // autorelease pool drain. There is one director for the life of the process:
 // `end` only stops the loop, because the shutdown that follows still
-// unschedules through the scheduler, so nothing here is ever freed.
+// unschedules through the scheduler, so the director itself is never freed.
 class Director : public Ref {
 public:
     static Director* getInstance();
