@@ -12,11 +12,15 @@
 
 #include "app/AdapterToLua.h"
 #include "app/AppDelegate.h"
+#include "base/CCAutoreleasePool.h"
 #include "base/CCDirector.h"
 #include "base/CCScheduler.h"
 #include "base/ccGameClock.h"
 #include "base/ccLog.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCImage.h"
+#include "renderer/CCTexture2D.h"
+#include "renderer/CCTextureCache.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/tolua_fix.h"
 
@@ -83,6 +87,17 @@ protected:
     }
 
     std::vector<std::string> lines() { return luaLines(readFile(logPath_)); }
+
+    // A 2 x 2 texture in the director's cache under `key`, held by the cache alone.
+    static Texture2D* cachedTexture(const std::string& key) {
+        const unsigned char px[16] = {};
+        auto* image = new Image();
+        EXPECT_TRUE(image->initWithRawData(px, sizeof(px), 2, 2, 8));
+        Texture2D* t = Director::getInstance()->getTextureCache()->addImage(image, key);
+        image->release();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        return t;
+    }
 
     std::string dir_;
     std::string logPath_;
@@ -157,6 +172,36 @@ TEST_F(Lifecycle, SceneChildrenAreRemovedOnRestart) {
     child->release();
     currentGameScene = nullptr;
     scene->release();
+}
+
+TEST_F(Lifecycle, RestartRemovesAllTextures) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* held = cachedTexture("restart/held");
+    held->retain();  // a holder outside the cache keeps its texture
+    cachedTexture("restart/alone");
+    AdapterToLua::restart();
+    app_->update(0.1f);
+    EXPECT_EQ(cache->getTextureForKeyEx("restart/held"), nullptr);
+    EXPECT_EQ(cache->getTextureForKeyEx("restart/alone"), nullptr);
+    EXPECT_EQ(held->getReferenceCount(), 1u);
+    held->release();
+}
+
+TEST_F(Lifecycle, EveryThirdCleanupStepClearsDatedTextures) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    double start = gameClock;
+    gameClock = 1000.0;  // far past any texture's last use plus the delay
+    cachedTexture("cleanup/idle");
+    // Steps run one per 1.5-second frame; find the one that reaches the textures.
+    bool seen = false;
+    for (int i = 0; i < 3 && !seen; ++i) {
+        const int step = cleanupRotation % 3;
+        app_->update(1.5f);
+        seen = cache->getTextureForKeyEx("cleanup/idle") == nullptr;
+        EXPECT_EQ(seen, step == 2) << "step " << step;
+    }
+    EXPECT_TRUE(seen);
+    gameClock = start;
 }
 
 TEST_F(Lifecycle, CleanupRotationStartsStrictlyAfterOneSecond) {

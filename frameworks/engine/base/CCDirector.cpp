@@ -10,6 +10,7 @@
 #include "os/Process.h"
 #include "platform/CCGLView.h"
 #include "renderer/CCRenderer.h"
+#include "renderer/CCTextureCache.h"
 
 namespace cocos2d {
 
@@ -27,6 +28,7 @@ Director::Director() {
     _scheduler = new Scheduler();
     _renderer = new Renderer();
     _console = new Console();
+    _textureCache = new TextureCache();
 }
 
 void Director::setOpenGLView(GLView* view) {
@@ -138,6 +140,13 @@ void Director::mainLoop() {
 
 void Director::shutdownAtExit() {
     if (_console) _console->stop();
+    if (_textureCache) {
+        // The loaders are joined before the textures go, while the window's
+        // context still exists for them.
+        _textureCache->waitForQuit();
+        _textureCache->release();
+        _textureCache = nullptr;
+    }
     if (_openGLView) _openGLView->end();
 }
 

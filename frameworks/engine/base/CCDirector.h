@@ -12,11 +12,12 @@ class Console;
 class Scene;
 class GLView;
 class Renderer;
+class TextureCache;
 
 // Drives a frame: scheduler tick, scene visit and render, buffer swap, and the
 // autorelease pool drain. There is one director for the life of the process:
 // `end` only stops the loop, because the shutdown that follows still
-// unschedules through the scheduler, so nothing here is ever freed.
+// unschedules through the scheduler, so the director itself is never freed.
 class Director : public Ref {
 public:
     static Director* getInstance();
@@ -26,6 +27,8 @@ public:
     Scheduler* getScheduler() const { return _scheduler; }
     Console* getConsole() const { return _console; }
     Renderer* getRenderer() const { return _renderer; }
+    // Null once the process has shut down.
+    TextureCache* getTextureCache() const { return _textureCache; }
 
     GLView* getOpenGLView() const { return _openGLView; }
     void setOpenGLView(GLView* view);
@@ -63,7 +66,8 @@ public:
     void mainLoop();
     void drawScene();
 
-    // Stops the debug console's thread; called once when the process ends.
+    // Stops the debug console's and the texture loaders' threads and drops
+    // the texture cache; called once when the process ends.
     void shutdownAtExit();
 
 private:
@@ -74,6 +78,7 @@ private:
     Scheduler* _scheduler = nullptr;
     Console* _console = nullptr;
     Renderer* _renderer = nullptr;
+    TextureCache* _textureCache = nullptr;
     GLView* _openGLView = nullptr;
     Scene* _runningScene = nullptr;
     Scene* _nextScene = nullptr;  // retained until the swap

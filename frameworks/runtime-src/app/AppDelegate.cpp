@@ -10,6 +10,7 @@
 #include "bindings/lua_registration.h"
 #include "net/GameNetManager.h"
 #include "net/MsgHandler.h"
+#include "renderer/CCTextureCache.h"
 #include "resource/HttpTask.h"
 #include "os/CrashDump.h"
 #include "resource/UtilEx.h"
@@ -79,7 +80,12 @@ void AppDelegate::runCleanupStep(int step) {
     // One cleaner a step, in rotation; each drops the entries that nothing
     // holds any more and that have aged past its delay. The caches join the
     // rotation in this order: animations, resources, textures.
-    (void)step;
+    switch (step) {
+    case 2:
+        if (TextureCache* cache = Director::getInstance()->getTextureCache()) cache->clearDated();
+        break;
+    default: break;
+    }
 }
 
 // The restart order. The flag is cleared first, so a restart requested from
@@ -93,6 +99,9 @@ void AppDelegate::restart() {
     AdapterToLua::getInstance()->clearHandler();
     if (currentGameScene) currentGameScene->removeAllChildren();
     HttpManager::destroyInstance();  // tasks the removed nodes made or let go of
+    // The animation and resource caches go here, then the sprite frames and
+    // the parsed sheets, before the textures they hold.
+    if (TextureCache* cache = Director::getInstance()->getTextureCache()) cache->removeAllTextures();
     ScriptHandlerMgr::destroyInstance();
     initScript();
 }
