@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "base/CCRef.h"
+#include "lib/common/LogLimiter.h"
 
 // The scripts' message codec: one body being built for sending and one
 // received body being read, field by field. A body is the u16 message type
@@ -31,15 +33,17 @@ public:
     bool ReadResult() const { return m_readOk != 0; }
 
     // A read past the end logs, clears ReadResult and returns 0 without moving.
-    char ReadChar();
-    unsigned char ReadUChar();
-    short ReadShort();
-    unsigned short ReadUShort();
-    int ReadInt();
-    unsigned int ReadUInt();
-    long long ReadLL();
-    float ReadFloat();
-    double ReadDouble();
+    // The fixed-width readers and writers are inline: a message is dozens of
+    // them, and only their failure needs code of any size.
+    char ReadChar() { return readNumber<char>(kSignedChar); }
+    unsigned char ReadUChar() { return readNumber<unsigned char>(kUnsignedChar); }
+    short ReadShort() { return readNumber<short>(kShort); }
+    unsigned short ReadUShort() { return readNumber<unsigned short>(kUnsignedShort); }
+    int ReadInt() { return readNumber<int>(kInt); }
+    unsigned int ReadUInt() { return readNumber<unsigned int>(kUnsignedInt); }
+    long long ReadLL() { return readNumber<long long>(kLongLong); }
+    float ReadFloat() { return readNumber<float>(kFloat); }
+    double ReadDouble() { return readNumber<double>(kDouble); }
     // u16 length n, n bytes, one 0 byte. The text ends at its first 0 byte and
     // stays valid until the next string read (one buffer serves all of them).
     const char* ReadStr();
@@ -58,15 +62,15 @@ public:
     // A field that would take the body past kMaxBody is dropped with a log
     // line, and the body is marked so that Send refuses it: every later field
     // would sit at the wrong offset on the wire.
-    void WriteChar(char value);
-    void WriteUChar(unsigned char value);
-    void WriteShort(short value);
-    void WriteUShort(unsigned short value);
-    void WriteInt(int value);
-    void WriteUInt(unsigned int value);
-    void WriteLL(long long value);
-    void WriteFloat(float value);
-    void WriteDouble(double value);
+    void WriteChar(char value) { writeNumber(value, kSignedChar); }
+    void WriteUChar(unsigned char value) { writeNumber(value, kUnsignedChar); }
+    void WriteShort(short value) { writeNumber(value, kShort); }
+    void WriteUShort(unsigned short value) { writeNumber(value, kUnsignedShort); }
+    void WriteInt(int value) { writeNumber(value, kInt); }
+    void WriteUInt(unsigned int value) { writeNumber(value, kUnsignedInt); }
+    void WriteLL(long long value) { writeNumber(value, kLongLong); }
+    void WriteFloat(float value) { writeNumber(value, kFloat); }
+    void WriteDouble(double value) { writeNumber(value, kDouble); }
     // u16 length, the bytes, one 0 byte (two counted fields). Returns the
     // length written, 0 when refused. A string that would end on the body's
     // last byte is refused too: the wire has always kept that byte free.
@@ -85,13 +89,38 @@ public:
     int GetSendLength() const { return m_sendLength; }
 
 private:
+    // The field kinds as the error lines name them.
+    enum Kind { kSignedChar, kUnsignedChar, kShort, kUnsignedShort, kInt, kUnsignedInt, kLongLong, kFloat, kDouble };
+
     MsgHandler();
     ~MsgHandler() override;
 
     template <typename T>
-    T readNumber(const char* typeName);
+    T readNumber(Kind kind) {
+        // Subtraction, not addition: both sides stay within 0..kMaxBody.
+        if (__builtin_expect(m_readPos > m_recvLength - static_cast<int>(sizeof(T)), 0)) {
+            readFailed(kind);
+            return T(0);
+        }
+        T value;
+        std::memcpy(&value, m_recvBuffer + m_readPos, sizeof(T));
+        m_readPos += static_cast<int>(sizeof(T));
+        ++m_readField;
+        return value;
+    }
     template <typename T>
-    void writeNumber(T value, const char* typeName);
+    void writeNumber(T value, Kind kind) {
+        if (__builtin_expect(m_sendLength > kMaxBody - static_cast<int>(sizeof(T)), 0)) {
+            writeDropped(kind);
+            return;
+        }
+        ++m_writeField;
+        std::memcpy(m_sendBuffer + m_sendLength, &value, sizeof(T));
+        m_sendLength += static_cast<int>(sizeof(T));
+    }
+    // The failure paths: a log line and the marks, kept out of line.
+    __attribute__((noinline, cold)) void readFailed(Kind kind);
+    __attribute__((noinline, cold)) void writeDropped(Kind kind);
     void markDropped();
 
     unsigned short m_recvType = 0;
@@ -108,4 +137,8 @@ private:
     // Set by the first dropped field since WriteBegin; Send refuses until then.
     bool m_dropped = false;
     int m_droppedField = 0;
+
+    // A peer that keeps sending one malformed message would otherwise cost
+    // a line per message: repeats of a line are counted instead.
+    LogLimiter m_log;
 };
