@@ -258,13 +258,13 @@ void extendGameNetManager(lua_State* L) {
     tolua_function(L, "setRecvHandler", lua_client_GameNetManager_setRecvHandler);
     tolua_function(L, "setDisconnectHandler", lua_client_GameNetManager_setDisconnectHandler);
     tolua_function(L, "setConnectHandler", lua_client_GameNetManager_setConnectHandler);
-    tolua_function(L, "send", lua_client_GameNetManager_send);
+    lua_method_function(L, "send", lua_client_GameNetManager_send, "GameNetManager");
     lua_pop(L, 1);
 }
 
 void extendMsgHandler(lua_State* L) {
     if (!openClassTable(L, "MsgHandler")) return;
-    tolua_function(L, "SetRecvMsg", lua_client_MsgHandler_SetRecvMsg);
+    lua_method_function(L, "SetRecvMsg", lua_client_MsgHandler_SetRecvMsg, "MsgHandler");
     lua_pop(L, 1);
 }
 
