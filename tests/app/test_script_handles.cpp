@@ -66,11 +66,18 @@ protected:
 // answers with the binding's null-receiver error, also once a new instance
 // exists (which may sit at the old address).
 TEST_F(ScriptHandles, ValuesOfDestroyedSingletonsAnswerWithTheNullReceiverError) {
+    // The handler manager has no Lua destroyInstance; the shell ends it.
+    lua_register(L, "destroyScriptHandlerMgr", [](lua_State*) -> int {
+        ScriptHandlerMgr::destroyInstance();
+        return 0;
+    });
     const struct {
         const char* cls;
         const char* call;  // on `old`
         const char* error;
     } cases[] = {
+        {"ScriptHandlerMgr", "old:removeObjectAllHandlers(nil)",
+         "null 'cobj' in function 'lua_ScriptHandlerMgr_removeObjectAllHandlers'"},
         {"AdapterToLua", "old:getDataCache('k')", "null 'cobj' in function 'lua_client_AdapterToLua_getDataCache'"},
         {"AdapterToLua", "old:setUpdateHandler(function() end)",
          "null 'self' in function 'lua_cocos2dx_AdapterToLua_setUpdateHandler'"},
@@ -84,7 +91,8 @@ TEST_F(ScriptHandles, ValuesOfDestroyedSingletonsAnswerWithTheNullReceiverError)
         SCOPED_TRACE(std::string(c.cls) + " " + c.call);
         const std::string cls = c.cls;
         ASSERT_EQ(run("old = " + cls + ":getInstance() return tostring(old ~= nil)"), "true");
-        run(cls + ":destroyInstance()");
+        const std::string destroy = cls == "ScriptHandlerMgr" ? "destroyScriptHandlerMgr()" : cls + ":destroyInstance()";
+        run(destroy);
         std::string r = run(std::string("return ") + c.call);
         EXPECT_EQ(r.rfind("error: ", 0), 0u) << r;
         EXPECT_NE(r.find(c.error), std::string::npos) << r;
@@ -92,7 +100,7 @@ TEST_F(ScriptHandles, ValuesOfDestroyedSingletonsAnswerWithTheNullReceiverError)
         ASSERT_EQ(run("fresh = " + cls + ":getInstance() return tostring(fresh ~= old)"), "true");
         r = run(std::string("return ") + c.call);
         EXPECT_NE(r.find(c.error), std::string::npos) << "after a new instance: " << r;
-        run(cls + ":destroyInstance() old, fresh = nil, nil");
+        run(destroy + " old, fresh = nil, nil");
     }
 }
 

@@ -27,6 +27,7 @@ public:
     // Loads a received body and reads its type from bytes 0-1; `type` is not
     // used (the body carries its own). Refuses a negative length, one above
     // kMaxBody, or a null body with bytes to copy: nothing changes, false.
+    // An empty body loads quietly as type 0, with ReadResult false.
     bool SetRecvMsg(const char* body, unsigned short /*type*/, int length) {
         m_log.flushIfDue();
         if (__builtin_expect(length <= 0 || length > kMaxBody || !body, 0)) return setRecvUnusual(body, length);
