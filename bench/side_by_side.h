@@ -14,13 +14,10 @@ inline double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Nanoseconds per unit of `run(count)`, which does `count` iterations of
-// `unitsPerIteration` units each.
-inline double nsPerUnit(const std::function<void(long)>& run, long count, int unitsPerIteration) {
+inline double secondsOf(const std::function<void(long)>& run, long count) {
     const auto start = std::chrono::steady_clock::now();
     run(count);
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    return ns / (static_cast<double>(count) * unitsPerIteration);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 struct Pair {
@@ -31,18 +28,27 @@ struct Pair {
     int units;
 };
 
-// Medians of `rounds` rounds; ours and the peer alternate inside each round,
-// so that both see the same machine load. Returns peer/ours per pair.
+// Medians of `rounds` rounds. Inside a round ours and the peer take turns in
+// short slices, so that a change of the machine's load between them (it is
+// shared) weighs on both alike. Returns peer/ours per pair.
 inline std::vector<double> sideBySide(const char* unit, const std::vector<Pair>& pairs, int rounds = 5) {
+    constexpr int kSlices = 20;
     std::vector<double> ratios;
     printf("%-28s %12s %12s %8s   (ns per %s, medians of %d)\n", "", "ours", "peer", "ratio", unit, rounds);
     for (const Pair& p : pairs) {
         p.ours(p.count / 10 + 1);  // warm caches and the branch predictors
         p.peer(p.count / 10 + 1);
+        const long slice = p.count / kSlices + 1;
+        const double units = static_cast<double>(slice) * kSlices * p.units;
         std::vector<double> ours, peer;
         for (int r = 0; r < rounds; ++r) {
-            ours.push_back(nsPerUnit(p.ours, p.count, p.units));
-            peer.push_back(nsPerUnit(p.peer, p.count, p.units));
+            double o = 0, q = 0;
+            for (int k = 0; k < kSlices; ++k) {
+                o += secondsOf(p.ours, slice);
+                q += secondsOf(p.peer, slice);
+            }
+            ours.push_back(o * 1e9 / units);
+            peer.push_back(q * 1e9 / units);
         }
         const double o = median(ours), q = median(peer);
         ratios.push_back(q / o);

@@ -499,12 +499,13 @@ class Writer:
                 self.w("    const char* fn = %s;" % cpp_string(name))
         else:
             self.w("    const char* fn = %s;" % cpp_string(name))
+        # argc first: the receiver check may leave a value above the arguments.
+        self.w("    int argc = lua_gettop(L) - 1;")
         if kind == "method":
-            self.w("    auto* cobj = lua_self<%s>(L, %s, fn);" % (d.native, cpp_string(d.lua_type)))
+            self.w("    auto* cobj = lua_receiver<%s>(L, %s, fn);" % (d.native, cpp_string(d.lua_type)))
             self.w("    if (!cobj) return 0;")
         elif kind == "static":
             self.w("    if (!lua_check_class(L, %s, fn)) return 0;" % cpp_string(d.lua_type))
-        self.w("    int argc = lua_gettop(L) - 1;")
         if kind == "new":
             self.constructor(forms[0])
             wrong = "lua_wrong_count(%s, argc, %d);" % (cpp_string(d.short), forms[0].lowest())

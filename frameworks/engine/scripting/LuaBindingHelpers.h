@@ -47,6 +47,20 @@ inline T* lua_self(lua_State* L, const char* luaType, const char* bindingName) {
     return static_cast<T*>(lua_self_checked(L, luaType, bindingName));
 }
 
+// lua_self for the generated methods, which take argc before it and read
+// their arguments by absolute index only: on the fast path the metatable it
+// compared stays on the stack above the arguments (a result pushed later is
+// still the top value returned), which spares a call on every method call.
+template <class T>
+inline T* lua_receiver(lua_State* L, const char* luaType, const char* bindingName) {
+    void** ud = static_cast<void**>(lua_touserdata(L, 1));
+    if (ud && lua_getmetatable(L, 1)) {
+        if (lua_rawequal(L, -1, lua_upvalueindex(1)) && *ud) return static_cast<T*>(*ud);
+        lua_settop(L, -2);
+    }
+    return static_cast<T*>(lua_self_checked(L, luaType, bindingName));
+}
+
 // Puts a method binding into the class table being filled, as tolua_function
 // does, with the metatable of `luaType` as its upvalue for lua_self.
 inline void lua_method_function(lua_State* L, const char* name, lua_CFunction fn, const char* luaType) {
