@@ -1,18 +1,118 @@
 // Cost of the message codec per field, for a message shaped like the game's
-// larger ones: a character's state with ids, stats, position, names and
-// money. Figures only; nothing here is asserted.
+// larger ones (a character's state with ids, stats, position, names and
+// money), against a plain codec written the obvious way: inline bounds
+// checks and memcpy, nothing else. Both build the same 40 fields and read
+// them back, copying the received body first as SetRecvMsg does. Figures
+// only; nothing here is asserted. Run: build/bin/bench_codec [rounds]
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "base/ccLog.h"
 #include "net/MsgHandler.h"
+#include "side_by_side.h"
 
 namespace {
 
 constexpr int kFields = 40;
 constexpr unsigned short kType = 0x0412;
 
-void writeMessage(MsgHandler& m) {
+// The plain peer: the same operations and limits, inline, without log
+// lines, field counters or the lost-field mark.
+class PlainCodec {
+public:
+    static constexpr int kMax = 65535;
+
+    void WriteBegin() { m_sendLength = 0; }
+    void SetSendMsgType(unsigned short type) {
+        std::memcpy(m_send, &type, 2);
+        if (m_sendLength < 2) m_sendLength = 2;
+    }
+    void WriteChar(char v) { put(v); }
+    void WriteUChar(unsigned char v) { put(v); }
+    void WriteShort(short v) { put(v); }
+    void WriteUShort(unsigned short v) { put(v); }
+    void WriteInt(int v) { put(v); }
+    void WriteUInt(unsigned int v) { put(v); }
+    void WriteLL(long long v) { put(v); }
+    void WriteFloat(float v) { put(v); }
+    void WriteDouble(double v) { put(v); }
+    void WriteStr(const char* text) {
+        const size_t n = std::strlen(text);
+        if (n + static_cast<size_t>(m_sendLength) + 4 > static_cast<size_t>(kMax)) return;
+        put(static_cast<unsigned short>(n));
+        std::memcpy(m_send + m_sendLength, text, n);
+        m_sendLength += static_cast<int>(n);
+        put(static_cast<unsigned char>(0));
+    }
+    void WriteStrN(const char* text, int n) {
+        const size_t m = strnlen(text, static_cast<size_t>(n) + 1);
+        if (n > kMax - m_sendLength || m > static_cast<size_t>(n)) return;
+        std::memcpy(m_send + m_sendLength, text, m);
+        std::memset(m_send + m_sendLength + m, 0, static_cast<size_t>(n) - m);
+        m_sendLength += n;
+    }
+    const char* GetSendBuffer() const { return m_send; }
+    int GetSendLength() const { return m_sendLength; }
+
+    void SetRecvMsg(const char* body, int length) {
+        std::memcpy(m_recv, body, static_cast<size_t>(length));
+        m_recvLength = length;
+        m_readPos = 0;
+        m_recvType = ReadUShort();
+    }
+    char ReadChar() { return get<char>(); }
+    unsigned char ReadUChar() { return get<unsigned char>(); }
+    short ReadShort() { return get<short>(); }
+    unsigned short ReadUShort() { return get<unsigned short>(); }
+    int ReadInt() { return get<int>(); }
+    unsigned int ReadUInt() { return get<unsigned int>(); }
+    long long ReadLL() { return get<long long>(); }
+    float ReadFloat() { return get<float>(); }
+    double ReadDouble() { return get<double>(); }
+    const char* ReadStrN(int n) {
+        if (n < 0 || n > m_recvLength - m_readPos) return "";
+        std::memcpy(m_text, m_recv + m_readPos, static_cast<size_t>(n));
+        m_text[n] = 0;
+        m_readPos += n;
+        return m_text;
+    }
+    const char* ReadStr() {
+        const int before = m_readPos;
+        const int n = ReadUShort();
+        return m_readPos == before ? "" : ReadStrN(n + 1);
+    }
+
+private:
+    template <class T>
+    void put(T v) {
+        if (m_sendLength > kMax - static_cast<int>(sizeof(T))) return;
+        std::memcpy(m_send + m_sendLength, &v, sizeof(T));
+        m_sendLength += static_cast<int>(sizeof(T));
+    }
+    template <class T>
+    T get() {
+        if (m_readPos > m_recvLength - static_cast<int>(sizeof(T))) return T(0);
+        T v;
+        std::memcpy(&v, m_recv + m_readPos, sizeof(T));
+        m_readPos += static_cast<int>(sizeof(T));
+        return v;
+    }
+
+    char m_send[kMax] = {};
+    int m_sendLength = 0;
+    char m_recv[kMax] = {};
+    int m_recvLength = 0;
+    int m_readPos = 0;
+    unsigned short m_recvType = 0;
+    char m_text[kMax + 2] = {};
+};
+
+template <class Codec>
+void writeMessage(Codec& m) {
     m.WriteBegin();
     m.SetSendMsgType(kType);
     m.WriteLL(9007199254740993LL);        // character id
@@ -59,7 +159,8 @@ void writeMessage(MsgHandler& m) {
 
 // Reads the fields back in wire order and folds them into one number, so
 // that no read can be dropped as unused.
-long long readMessage(MsgHandler& m) {
+template <class Codec>
+long long readMessage(Codec& m) {
     long long sum = 0;
     sum += m.ReadLL();
     sum += m.ReadStr()[0];
@@ -96,41 +197,67 @@ long long readMessage(MsgHandler& m) {
     return sum;
 }
 
-void perField(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * kFields);
-    // Seconds per field (shown with an SI prefix: "n" is nanoseconds).
-    state.counters["per_field"] =
-        benchmark::Counter(kFields, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-// Building one message: WriteBegin, the type and the 40 fields.
-void BM_WriteMixedMessage(benchmark::State& state) {
-    MsgHandler& m = *MsgHandler::getInstance();
-    for (auto _ : state) {
-        writeMessage(m);
-        benchmark::DoNotOptimize(m.GetSendBuffer());
-        benchmark::ClobberMemory();
-    }
-    state.counters["body_bytes"] = m.GetSendLength();
-    perField(state);
-}
-BENCHMARK(BM_WriteMixedMessage);
-
-// Reading one received message: SetRecvMsg (copy and type) and the 40 fields.
-void BM_ReadMixedMessage(benchmark::State& state) {
-    MsgHandler& m = *MsgHandler::getInstance();
-    writeMessage(m);
-    const std::string body(m.GetSendBuffer(), static_cast<size_t>(m.GetSendLength()));
-    for (auto _ : state) {
-        m.SetRecvMsg(body.data(), kType, static_cast<int>(body.size()));
-        benchmark::DoNotOptimize(readMessage(m));
-    }
-    if (!m.ReadResult()) state.SkipWithError("the message did not read back whole");
-    state.counters["body_bytes"] = static_cast<double>(body.size());
-    perField(state);
-}
-BENCHMARK(BM_ReadMixedMessage);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    cocos2d::logdetail::setLogFilePathForTesting("/dev/null");
+    MsgHandler& ours = *MsgHandler::getInstance();
+    // On the heap and reached through a pointer, as the codec is: a static
+    // object at an address known to the compiler would let it fold the whole
+    // message into constant stores, which no caller of a codec ever sees.
+    PlainCodec* peerObject = new PlainCodec;
+    benchmark::DoNotOptimize(peerObject);
+    PlainCodec& peer = *peerObject;
+
+    writeMessage(ours);
+    const std::string body(ours.GetSendBuffer(), static_cast<size_t>(ours.GetSendLength()));
+    writeMessage(peer);
+    if (std::string(peer.GetSendBuffer(), static_cast<size_t>(peer.GetSendLength())) != body) {
+        fprintf(stderr, "the two codecs build different bodies\n");
+        return 1;
+    }
+    ours.SetRecvMsg(body.data(), kType, static_cast<int>(body.size()));
+    peer.SetRecvMsg(body.data(), static_cast<int>(body.size()));
+    if (readMessage(ours) != readMessage(peer) || !ours.ReadResult()) {
+        fprintf(stderr, "the two codecs read different values\n");
+        return 1;
+    }
+
+    constexpr long kMessages = 2000000;
+    printf("one message: the type and %d fields, %zu bytes\n", kFields, body.size());
+    bench::sideBySide("field",
+                      {{"write (WriteBegin..fields)",
+                        [&](long n) {
+                            for (long i = 0; i < n; ++i) {
+                                writeMessage(ours);
+                                benchmark::DoNotOptimize(ours.GetSendBuffer());
+                                benchmark::ClobberMemory();
+                            }
+                        },
+                        [&](long n) {
+                            for (long i = 0; i < n; ++i) {
+                                writeMessage(peer);
+                                benchmark::DoNotOptimize(peer.GetSendBuffer());
+                                benchmark::ClobberMemory();
+                            }
+                        },
+                        kMessages, kFields},
+                       {"read (SetRecvMsg..fields)",
+                        [&](long n) {
+                            for (long i = 0; i < n; ++i) {
+                                ours.SetRecvMsg(body.data(), kType, static_cast<int>(body.size()));
+                                benchmark::DoNotOptimize(readMessage(ours));
+                            }
+                        },
+                        [&](long n) {
+                            for (long i = 0; i < n; ++i) {
+                                peer.SetRecvMsg(body.data(), static_cast<int>(body.size()));
+                                benchmark::DoNotOptimize(readMessage(peer));
+                            }
+                        },
+                        kMessages, kFields}},
+                      rounds);
+    delete peerObject;
+    return ours.ReadResult() ? 0 : 1;
+}

@@ -80,6 +80,16 @@ const Case kCases[] = {
     {"MethodOnADestroyedObjectRaisesNull", "local g = BindFixture:new() drain() g:takeInt(1)",
      "null 'cobj' in function 'lua_fixture_BindFixture_takeInt'", {}, {"BindFixture()"}, {}},
     {"InheritedMethod", "return f:getReferenceCount()", "", {}, {}, {"1"}},
+    // The receiver check's shortcut for the class's own instances changes
+    // nothing that tolua++ decides.
+    {"MethodOnATableWithTheClassMetatableRaises", "BindFixture.takeInt(setmetatable({}, BindFixture), 1)",
+     invalidSelf("lua_fixture_BindFixture_takeInt", "table"), {}, {}, {}},
+    {"MethodTakenOutOfItsTable", "local m = BindFixture.takeInt m(f, 6)", "", {}, {"takeInt(6)"}, {}},
+    {"PeerTableComesFirst",
+     "tolua.setpeer(f, {takeInt = function(self, v) return 'peer ' .. v end, x = 1}) return f:takeInt(2), f.x", "",
+     {}, {}, {"\"peer 2\"", "1"}},
+    {"PeerTableKeepsTheClassMethods", "tolua.setpeer(f, {x = 1}) f:takeInt(3) return f.x", "", {}, {"takeInt(3)"},
+     {"1"}},
     {"DefaultFillsAMissingArgument", "return f:scaled(4)", "", {}, {"scaled(4, 2)"}, {"8"}},
     {"DefaultGivenArgument", "return f:scaled(4, 3)", "", {}, {"scaled(4, 3)"}, {"12"}},
     {"DefaultWrongCountNamesTheLowestCount", "return f:scaled(1, 2, 3)", "",

@@ -321,24 +321,53 @@ TEST_F(LuaStackTest, ExecuteStringReportsErrorsAndKeepsTheStack) {
     }
 }
 
-TEST_F(LuaStackTest, LoadBufferAcceptsTextOnly) {
+// Shipped packages hold precompiled chunks; source and precompiled load alike.
+TEST_F(LuaStackTest, LoadBufferLoadsSourceAndPrecompiledChunks) {
     LuaStack* stack = engine->getLuaStack();
     ASSERT_EQ(luaL_dostring(L, "return string.dump(function() return 42 end)"), 0);
-    std::string binary(lua_tostring(L, -1), lua_objlen(L, -1));
+    const std::string binary(lua_tostring(L, -1), lua_objlen(L, -1));
     lua_pop(L, 1);
+    ASSERT_EQ(binary[0], '\x1b');
+    const struct {
+        const char* name;
+        std::string chunk;
+    } cases[] = {{"bin", binary}, {"text", "return 42"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshLog();
+        ASSERT_EQ(stack->luaLoadBuffer(L, c.chunk.data(), static_cast<int>(c.chunk.size()), c.name), 0);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+        EXPECT_EQ(lua_tointeger(L, -1), 42);
+        lua_settop(L, 0);
+        EXPECT_TRUE(logMessages().empty());
+    }
 
-    EXPECT_NE(stack->luaLoadBuffer(L, binary.data(), static_cast<int>(binary.size()), "bin"), 0);
+    // A damaged precompiled chunk is a failed load like a syntax error.
+    const std::string cut = binary.substr(0, binary.size() / 2);
+    EXPECT_NE(stack->luaLoadBuffer(L, cut.data(), static_cast<int>(cut.size()), "cut"), 0);
     EXPECT_TRUE(lua_isstring(L, -1));
     lua_settop(L, 0);
-    EXPECT_TRUE(anyMessageContains("[LUA ERROR] load \"bin\""));
+    EXPECT_TRUE(anyMessageContains("[LUA ERROR] load \"cut\""));
+}
 
-    freshLog();
-    const char text[] = "return 42";
-    ASSERT_EQ(stack->luaLoadBuffer(L, text, static_cast<int>(sizeof(text) - 1), "text"), 0);
+// require's file searcher reads "<name>.lua" and loads whichever form it holds.
+TEST_F(LuaStackTest, ModuleLoaderLoadsAPrecompiledModuleFile) {
+    ASSERT_EQ(luaL_dostring(L, "return string.dump(function() return 'compiled module' end)"), 0);
+    const std::string binary(lua_tostring(L, -1), lua_objlen(L, -1));
+    lua_pop(L, 1);
+    const std::string base = ::testing::TempDir() + "compiled_module_" + std::to_string(getpid());
+    {
+        std::ofstream out(base + ".lua", std::ios::binary);
+        out << binary;
+    }
+    lua_pushcfunction(L, scriptModuleLoader);
+    lua_pushstring(L, base.c_str());
+    ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0);
+    ASSERT_TRUE(lua_isfunction(L, -1)) << lua_tostring(L, -1);
     ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
-    EXPECT_EQ(lua_tointeger(L, -1), 42);
+    EXPECT_STREQ(lua_tostring(L, -1), "compiled module");
     lua_settop(L, 0);
-    EXPECT_TRUE(logMessages().empty());
+    unlink((base + ".lua").c_str());
 }
 
 // ---- tolua_fix

@@ -9,8 +9,12 @@
 //     built body with the model, then load it and read it back;
 //   mode bit 1 set: first try a refused SetRecvMsg length (negative, too
 //     long), which must change nothing.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -263,12 +267,21 @@ void runWrites(MsgHandler& m, Input& in) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Failed reads log a line each, to the log file and to standard output;
+    // both go nowhere here. libFuzzer reports on standard error.
+    cocos2d::logdetail::setLogFilePathForTesting("/dev/null");
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        fflush(stdout);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static MsgHandler* m = [] {
-        // Failed reads log a line each; the file would only grow.
-        cocos2d::logdetail::setLogFilePathForTesting("/dev/null");
-        return MsgHandler::getInstance();
-    }();
+    static MsgHandler* m = MsgHandler::getInstance();
     Input in(data, size);
     const uint8_t mode = in.u8();
     const uint16_t declared = in.u16();

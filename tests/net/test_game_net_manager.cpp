@@ -140,8 +140,7 @@ TEST_F(Scripted, HandlersReceiveTypeAndIdsThroughTheScheduledUpdate) {
     ASSERT_GE(id, 0);
     EXPECT_STREQ(net->getPeerName(id), "127.0.0.1");
     PeerConn peer = l.accept();
-    // A 0-byte body reaches the handler with type 0, after the codec logged
-    // that it could not read one.
+    // A 0-byte body reaches the handler with type 0.
     Bytes stream = refFrame(Bytes{0x34, 0x12, 9});
     Bytes empty = refFrame(Bytes{});
     stream.insert(stream.end(), empty.begin(), empty.end());

@@ -116,6 +116,10 @@ std::string writeNum(const char* typeName, int lo, int field) {
     return std::string("LL_ERROR: MsgHandler::WRITENUM ") + typeName + " length error:msg_type[" + std::to_string(lo) +
            "] error_field[" + std::to_string(field) + "]";
 }
+// The line that stands for `times` repeats of `line` held back.
+std::string repeated(int times, const std::string& line) {
+    return "last message repeated " + std::to_string(times) + (times == 1 ? " time: " : " times: ") + line;
+}
 std::string readStrN(int lo, int hi, int field) {
     return "LL_ERROR: MsgHandler::ReadStrN length error:[" + std::to_string(lo) + "  " + std::to_string(hi) +
            "] error_field[" + std::to_string(field) + "]";
@@ -218,7 +222,7 @@ const std::vector<Case> kCases = {
       sendRefused()},
      "0201", kFilled + 4,
      {writeNum("__int64", 2, kFillFields + 1), sendLostField(2, kFillFields + 1),
-      sendLostField(2, kFillFields + 1)},
+      repeated(1, sendLostField(2, kFillFields + 1))},
      std::nullopt},
     {"ANullTextLosesItsFieldWithoutALogLineOfItsOwn",
      {begin(), type(3), w(F::Int, 1), wsNull(), w(F::Int, 2), sendRefused(), begin(), type(3), wsnNull(4),
@@ -246,8 +250,17 @@ const std::vector<Case> kCases = {
      nullptr, 0, {readNum("int", 2, 1, 2)}, true},
     {"ABodyShorterThanItsTypeGivesType0",
      {load("0900"), recvType(9), load("07"), recvType(0)}, nullptr, 0, {readNum("unsigned short", 0, 0, 1)}, false},
-    {"AnEmptyBodyGivesType0",
-     {load(""), recvType(0)}, nullptr, 0, {readNum("unsigned short", 0, 0, 1)}, false},
+    // An empty body is a frame like any other: no line for its missing type.
+    {"AnEmptyBodyGivesType0WithoutALogLine",
+     {load(""), recvType(0), readOk(false), r(F::UChar, 0)}, nullptr, 0, {readNum("unsigned char", 0, 0, 1)},
+     false},
+    {"AOneByteBodyLogsItsMissingType",
+     {load("07"), recvType(0)}, nullptr, 0, {readNum("unsigned short", 0, 0, 1)}, false},
+    {"RepeatsOfALineAreCountedUntilADifferentLineComes",
+     {load("0100"), r(F::Int, 0), r(F::Int, 0), r(F::Int, 0), r(F::UShort, 0), r(F::Int, 0)}, nullptr, 0,
+     {readNum("int", 1, 0, 2), repeated(2, readNum("int", 1, 0, 2)), readNum("unsigned short", 1, 0, 2),
+      readNum("int", 1, 0, 2)},
+     false},
     {"SetRecvMsgRefusesBadLengthsAndNullAndChangesNothing",
      {load("0900 0700 08"), r(F::UChar, 7), loadLength(-1, false), loadLength(INT_MIN, false),
       loadLength(MsgHandler::kMaxBody + 1, false), loadNull(4), recvType(9), r(F::UChar, 0), r(F::UChar, 8)},
@@ -263,7 +276,7 @@ const std::vector<Case> kCases = {
      nullptr, 0, {readNum("unsigned char", 0, 0, 4)}, false},
     {"ReadStrNRefusesANegativeOrOversizedWidthAndReadsOn",
      {load("0100 41"), rsn(-1, ""), rsn(2, ""), rsn(INT_MAX, ""), rsn(INT_MIN, ""), rsn(1, "A"), rsn(0, "")},
-     nullptr, 0, {readStrN(1, 0, 2), readStrN(1, 0, 2), readStrN(1, 0, 2), readStrN(1, 0, 2)}, false},
+     nullptr, 0, {readStrN(1, 0, 2), repeated(3, readStrN(1, 0, 2))}, false},
     {"ReadStrWhoseLengthPassesTheEndKeepsTheLengthRead",
      {load("0100 0500 4142"), rs(""), r(F::UChar, 0x41)}, nullptr, 0, {readStrN(1, 0, 3)}, false},
     {"ReadStrWithHalfALengthReadsNothingMore",
@@ -392,8 +405,9 @@ TEST_P(MsgHandlerCase, Runs) {
     if (c.ok) {
         EXPECT_EQ(m.ReadResult(), *c.ok);
     }
-    EXPECT_EQ(capture.messages(), c.log);
+    // Going, the codec writes the count of repeats it still holds.
     MsgHandler::destroyInstance();
+    EXPECT_EQ(capture.messages(), c.log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codec, MsgHandlerCase, ::testing::ValuesIn(kCases),

@@ -108,8 +108,8 @@ TEST_F(LoadScript, RequireOfAPackageModuleNeverTouchesTheFileSystem) {
     EXPECT_EQ(eval("local ok = pcall(require, 'x/y') return searched[1]"), "x/y");
 }
 
-TEST_F(LoadScript, RefusesPrecompiledBytecode) {
-    // Bytecode made by this very VM, so that it would load if it were let in.
+TEST_F(LoadScript, LoadsPrecompiledChunksAsWellAsSource) {
+    // Chunks made by this very VM, as a shipped package holds them.
     ASSERT_EQ(luaL_loadstring(L_, "return 'compiled'"), 0);
     lua_getglobal(L_, "string");
     lua_getfield(L_, -1, "dump");
@@ -125,10 +125,8 @@ TEST_F(LoadScript, RefusesPrecompiledBytecode) {
     bool loaded = false;
     auto lines = linesDuring([&] { loaded = UtilEx::loadScript(pkg); });
     EXPECT_TRUE(loaded);
-    ASSERT_EQ(lines.size(), 1u) << joined(lines);
-    EXPECT_NE(lines[0].find("entry bc of " + pkg + " is precompiled bytecode, refused"), std::string::npos)
-        << lines[0];
-    EXPECT_EQ(eval("return tostring(package.preload['bc'])"), "nil");
+    EXPECT_TRUE(lines.empty()) << joined(lines);
+    EXPECT_EQ(eval("return require('bc')"), "compiled");
     EXPECT_EQ(eval("return require('src')"), "source");
 }
 

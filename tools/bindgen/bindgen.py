@@ -73,8 +73,10 @@ class Value:
         self.push = push        # statement pushing {v}, or None when not returnable
 
 
+# tolua_pushnumber and tolua_pushboolean are these Lua calls and nothing more;
+# calling Lua directly saves a call on every binding that returns one.
 def _num(storage, conv, pass_fmt="{v}"):
-    return Value(storage, conv, "0", pass_fmt, "tolua_pushnumber(L, static_cast<lua_Number>({v}));")
+    return Value(storage, conv, "0", pass_fmt, "lua_pushnumber(L, static_cast<lua_Number>({v}));")
 
 
 def _numbers():
@@ -98,7 +100,7 @@ def _numbers():
         "float": _num("double", "luaval_to_number", "static_cast<float>({v})"),
     }
     for name, value in table.items():
-        value.push = "tolua_pushnumber(L, static_cast<lua_Number>(static_cast<%s>({v})));" % name
+        value.push = "lua_pushnumber(L, static_cast<lua_Number>(static_cast<%s>({v})));" % name
     return table
 
 
@@ -108,7 +110,7 @@ def _struct(cpp, conv, push):
 
 VALUES = {
     **_numbers(),
-    "bool": Value("bool", "luaval_to_boolean", "false", "{v}", "tolua_pushboolean(L, {v});"),
+    "bool": Value("bool", "luaval_to_boolean", "false", "{v}", "lua_pushboolean(L, {v} ? 1 : 0);"),
     "std::string": Value("std::string", "luaval_to_std_string", None, "{v}", "tolua_pushstring(L, {v}.c_str());"),
     "const char*": Value("std::string", "luaval_to_std_string", None, "{v}.c_str()", "tolua_pushstring(L, {v});"),
     "Vec2": _struct("Vec2", "luaval_to_vec2", "vec2_to_luaval"),
@@ -498,12 +500,13 @@ class Writer:
                 self.w("    const char* fn = %s;" % cpp_string(name))
         else:
             self.w("    const char* fn = %s;" % cpp_string(name))
+        # argc first: the receiver check may leave a value above the arguments.
+        self.w("    int argc = lua_gettop(L) - 1;")
         if kind == "method":
-            self.w("    auto* cobj = lua_self<%s>(L, %s, fn);" % (d.native, cpp_string(d.lua_type)))
+            self.w("    auto* cobj = lua_receiver<%s>(L, %s, fn);" % (d.native, cpp_string(d.lua_type)))
             self.w("    if (!cobj) return 0;")
         elif kind == "static":
             self.w("    if (!lua_check_class(L, %s, fn)) return 0;" % cpp_string(d.lua_type))
-        self.w("    int argc = lua_gettop(L) - 1;")
         if kind == "new":
             self.constructor(forms[0])
             wrong = "lua_wrong_count(%s, argc, %d);" % (cpp_string(d.short), forms[0].lowest())
@@ -567,7 +570,12 @@ class Writer:
                                                               cpp_string(d.base)))
         self.w("    tolua_beginmodule(L, %s);" % cpp_string(d.table))
         for name in names:
-            self.w("    tolua_function(L, %s, %s);" % (cpp_string(name), self.binding(name)))
+            if any(f.kind == "method" for f in d.forms if f.lua_name == name):
+                # Methods carry the class's metatable for their receiver check.
+                self.w("    lua_method_function(L, %s, %s, %s);" % (cpp_string(name), self.binding(name),
+                                                                    cpp_string(d.lua_type)))
+            else:
+                self.w("    tolua_function(L, %s, %s);" % (cpp_string(name), self.binding(name)))
         self.w("    tolua_endmodule(L);")
         self.w("    registerLuaType<%s>(%s, %s);" % (d.native, cpp_string(d.table), cpp_string(d.lua_type)))
         self.w("    return 1;")

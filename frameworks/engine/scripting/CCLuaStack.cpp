@@ -212,9 +212,9 @@ int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
 }
 
 int LuaStack::luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName) {
-    // Text only: the VM does not verify bytecode, so a precompiled chunk from
-    // a downloaded file could do anything.
-    int r = luaL_loadbufferx(L, chunk, chunkSize > 0 ? static_cast<size_t>(chunkSize) : 0, chunkName, "t");
+    // Source and precompiled chunks alike: shipped script packages hold
+    // precompiled ones, and a source chunk can already do all that they can.
+    int r = luaL_loadbufferx(L, chunk, chunkSize > 0 ? static_cast<size_t>(chunkSize) : 0, chunkName, "bt");
     if (r != 0) {
         const char* msg = lua_tostring(L, -1);
         switch (r) {

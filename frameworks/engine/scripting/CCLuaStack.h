@@ -47,7 +47,7 @@ public:
     int executeFunction(int numArgs);
     int executeFunctionByHandler(int handler, int numArgs);
 
-    // Compiles a chunk (text only) and leaves it, or the error text, on the stack.
+    // Loads a source or precompiled chunk and leaves it, or the error text, on the stack.
     int luaLoadBuffer(lua_State* L, const char* chunk, int chunkSize, const char* chunkName);
 
     // The traceback, stack contents and memory use, at most 1,023 characters.

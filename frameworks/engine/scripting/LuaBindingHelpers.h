@@ -7,10 +7,10 @@
 #include "scripting/LuaBasicConversions.h"
 #include "scripting/tolua_fix.h"
 
-// Checks index 1 against `luaType` and returns the native receiver. Raises a
-// Lua error (and does not return) on a wrong type or a null receiver.
-template <class T>
-T* lua_self(lua_State* L, const char* luaType, const char* bindingName) {
+// tolua++'s receiver check with the binding's error texts: the pointer in
+// the userdata at index 1, or a raised Lua error on a wrong type or a null
+// receiver.
+__attribute__((noinline)) inline void* lua_self_checked(lua_State* L, const char* luaType, const char* bindingName) {
     tolua_Error err;
     char text[256];
     if (!tolua_isusertype(L, 1, luaType, 0, &err)) {
@@ -18,12 +18,56 @@ T* lua_self(lua_State* L, const char* luaType, const char* bindingName) {
         tolua_error(L, text, &err);
         return nullptr;
     }
-    T* cobj = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    void* cobj = tolua_tousertype(L, 1, nullptr);
     if (!cobj) {
         snprintf(text, sizeof(text), "null 'cobj' in function '%s'", bindingName);
         tolua_error(L, text, nullptr);
     }
     return cobj;
+}
+
+// Checks index 1 against `luaType` and returns the native receiver. Raises a
+// Lua error (and does not return) on a wrong type or a null receiver.
+//
+// A binding registered with lua_method_function holds its class's metatable
+// as upvalue 1: an instance of exactly that class is recognised by one
+// comparison. Everything else (a derived class, a table instance, nil, a
+// cleared userdata, a binding called without the upvalue) takes tolua++'s
+// full check, so what is accepted stays exactly what tolua++ accepts.
+template <class T>
+inline T* lua_self(lua_State* L, const char* luaType, const char* bindingName) {
+    // Every API call counts here: a light userdata has no metatable of its
+    // own, so a non-null pointer with the class's metatable is a full one.
+    void** ud = static_cast<void**>(lua_touserdata(L, 1));
+    if (ud && lua_getmetatable(L, 1)) {
+        const bool own = lua_rawequal(L, -1, lua_upvalueindex(1));
+        lua_settop(L, -2);
+        if (own && *ud) return static_cast<T*>(*ud);
+    }
+    return static_cast<T*>(lua_self_checked(L, luaType, bindingName));
+}
+
+// lua_self for the generated methods, which take argc before it and read
+// their arguments by absolute index only: on the fast path the metatable it
+// compared stays on the stack above the arguments (a result pushed later is
+// still the top value returned), which spares a call on every method call.
+template <class T>
+inline T* lua_receiver(lua_State* L, const char* luaType, const char* bindingName) {
+    void** ud = static_cast<void**>(lua_touserdata(L, 1));
+    if (ud && lua_getmetatable(L, 1)) {
+        if (lua_rawequal(L, -1, lua_upvalueindex(1)) && *ud) return static_cast<T*>(*ud);
+        lua_settop(L, -2);
+    }
+    return static_cast<T*>(lua_self_checked(L, luaType, bindingName));
+}
+
+// Puts a method binding into the class table being filled, as tolua_function
+// does, with the metatable of `luaType` as its upvalue for lua_self.
+inline void lua_method_function(lua_State* L, const char* name, lua_CFunction fn, const char* luaType) {
+    lua_pushstring(L, name);
+    luaL_getmetatable(L, luaType);
+    lua_pushcclosure(L, fn, 1);
+    lua_rawset(L, -3);
 }
 
 // Checks that index 1 is the class table of `luaType`; raises otherwise.

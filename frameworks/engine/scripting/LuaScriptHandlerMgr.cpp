@@ -22,6 +22,8 @@ ScriptHandlerMgr* ScriptHandlerMgr::getInstance() {
     return s_instance;
 }
 
+ScriptHandlerMgr* ScriptHandlerMgr::getInstanceIfCreated() { return s_instance; }
+
 void ScriptHandlerMgr::destroyInstance() {
     delete s_instance;
     s_instance = nullptr;
@@ -30,6 +32,11 @@ void ScriptHandlerMgr::destroyInstance() {
 ScriptHandlerMgr::~ScriptHandlerMgr() {
     for (auto& entry : _mapObjectHandlers)
         for (auto& h : entry.second) releaseHandler(h.second);
+    // A script may still hold the manager's userdata.
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    if (engine && engine->getScriptType() == kScriptTypeLua)
+        toluafix_remove_plain_object(static_cast<LuaEngine*>(engine)->getLuaStack()->getLuaState(), this,
+                                     "ScriptHandlerMgr");
 }
 
 void ScriptHandlerMgr::releaseHandler(int handler) {

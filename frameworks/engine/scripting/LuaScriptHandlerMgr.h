@@ -27,9 +27,13 @@ public:
         EVENT_LISTENER = 2000,
         EVENT_CUSTOM_BEGAN = 10000,
         EVENT_CUSTOM_ENDED = 11000,
+        // The one callback a native object calls back into Lua (a task's
+        // completion, the JSON callback): setting another releases it.
+        NATIVE_CALLBACK = 12000,
     };
 
     static ScriptHandlerMgr* getInstance();
+    static ScriptHandlerMgr* getInstanceIfCreated();
     // Releases every handler while the Lua state that owns them still exists.
     static void destroyInstance();
 

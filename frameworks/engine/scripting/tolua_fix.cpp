@@ -12,6 +12,46 @@ void getRegistryTable(lua_State* L, const char* name) {
     lua_pushstring(L, name);
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
+
+// Finds the userdata of `ptr` through the ubox of `type` (tolua++ keeps one
+// per class, or one shared in the registry), clears its pointer and forgets
+// it, in the ubox and in the root table that keeps it alive.
+void clearUserdata(lua_State* L, void* ptr, const char* type) {
+    const int top = lua_gettop(L);
+    luaL_getmetatable(L, type);  // mt
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, -2);  // mt ubox
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, -2);  // mt ubox ud
+        if (lua_isuserdata(L, -1)) {
+            void** ud = static_cast<void**>(lua_touserdata(L, -1));
+            if (ud) *ud = nullptr;
+            lua_pushstring(L, "tolua_value_root");
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            if (lua_istable(L, -1)) {
+                lua_pushlightuserdata(L, ptr);
+                lua_pushnil(L);
+                lua_rawset(L, -3);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_settop(L, top);
+}
 }  // namespace
 
 void toluafix_open(lua_State* L) {
@@ -93,38 +133,7 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
         lua_settop(L, top);
         return -3;
     }
-    // Find the userdata through the class's ubox and clear its pointer.
-    luaL_getmetatable(L, type);  // type_map type mt
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);  // ... mt ubox
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            lua_pushstring(L, "tolua_ubox");
-            lua_rawget(L, LUA_REGISTRYINDEX);
-        }
-        if (lua_istable(L, -1)) {
-            lua_pushlightuserdata(L, ptr);
-            lua_rawget(L, -2);  // ... ubox ud
-            if (lua_isuserdata(L, -1)) {
-                void** ud = static_cast<void**>(lua_touserdata(L, -1));
-                if (ud) *ud = nullptr;
-                // Drop the userdata from tolua++'s root table as well.
-                lua_pushstring(L, "tolua_value_root");
-                lua_rawget(L, LUA_REGISTRYINDEX);
-                if (lua_istable(L, -1)) {
-                    lua_pushlightuserdata(L, ptr);
-                    lua_pushnil(L);
-                    lua_rawset(L, -3);
-                }
-                lua_pop(L, 1);
-            }
-            lua_pop(L, 1);
-            lua_pushlightuserdata(L, ptr);
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-        }
-    }
+    clearUserdata(L, ptr, type);
     lua_settop(L, top);
     // The type map entry goes last.
     getRegistryTable(L, TOLUA_REFID_TYPE_MAPPING);
@@ -133,6 +142,10 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     lua_rawset(L, -3);
     lua_settop(L, top);
     return 0;
+}
+
+void toluafix_remove_plain_object(lua_State* L, void* ptr, const char* type) {
+    if (L && ptr && type) clearUserdata(L, ptr, type);
 }
 
 int toluafix_ref_function(lua_State* L, int lo, int) {

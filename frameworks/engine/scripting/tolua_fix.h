@@ -19,6 +19,10 @@ void toluafix_open(lua_State* L);
 int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_refid, void* ptr, const char* type);
 // Clears the userdata of a destroyed object so later calls see a null receiver.
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
+// The same for an object outside reference counting, pushed as `type`: its
+// Lua values answer with a null receiver, and an object made later at the
+// same address gets a userdata of its own.
+void toluafix_remove_plain_object(lua_State* L, void* ptr, const char* type);
 
 // Keeps the function at `lo` in the registry; returns its handler id (0 if it
 // is not a function). Ids count up for the whole process.

@@ -10,6 +10,8 @@
 #include "base/CCScheduler.h"
 #include "os/CrashDump.h"
 #include "scripting/CCLuaEngine.h"
+#include "scripting/LuaScriptHandlerMgr.h"
+#include "scripting/tolua_fix.h"
 
 using namespace cocos2d;
 
@@ -33,6 +35,14 @@ AdapterToLua::~AdapterToLua() {
     releaseHandler(_stopHandler);
     if (Director* director = Director::getInstanceIfCreated())
         director->getScheduler()->unschedule("endGame", this);
+    // Nothing counts references to this object, so nothing else tells Lua
+    // that it is gone: its values answer with a null receiver from here on,
+    // and a later instance, at whatever address, starts with no handlers.
+    if (ScriptHandlerMgr* handlers = ScriptHandlerMgr::getInstanceIfCreated()) handlers->removeObjectAllHandlers(this);
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    if (engine && engine->getScriptType() == kScriptTypeLua)
+        toluafix_remove_plain_object(static_cast<LuaEngine*>(engine)->getLuaStack()->getLuaState(), this,
+                                     "AdapterToLua");
 }
 
 void AdapterToLua::releaseHandler(int handler) {
@@ -72,6 +82,9 @@ void AdapterToLua::clearHandler() {
     _updateHandler = 0;
     _stopHandler = 0;
     setJsonCallback(JsonCallback());
+    // The JSON callback's Lua function goes with it.
+    if (ScriptHandlerMgr* handlers = ScriptHandlerMgr::getInstanceIfCreated())
+        handlers->removeObjectHandler(this, ScriptHandlerMgr::HandlerType::NATIVE_CALLBACK);
 }
 
 const std::string& AdapterToLua::getDataCache(const std::string& key) const {

@@ -86,8 +86,10 @@ int lua_cocos2dx_AdapterToLua_setJsonCallback(lua_State* L) {
     if (!handlerCount(L, "setJsonCallback", "AdapterToLua", 1)) return 0;
     int handler = handlerArgument(L, 2, fn);
     if (!handler) return 0;
-    // The singleton owns the callback; its id goes when the registry is torn down.
-    ScriptHandlerMgr::getInstance()->addCustomHandler(AdapterToLua::getInstance(), handler);
+    // Held for the singleton; a new callback, clearHandler or the
+    // singleton's end releases it.
+    ScriptHandlerMgr::getInstance()->addObjectHandler(AdapterToLua::getInstance(), handler,
+                                                      ScriptHandlerMgr::HandlerType::NATIVE_CALLBACK);
     AdapterToLua::setJsonCallback([handler](const std::string& name, const std::string& param,
                                             const std::string& result) {
         LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
@@ -219,8 +221,9 @@ int setTaskCallback(lua_State* L, const char* luaType, const char* binding) {
     if (!self || !handlerCount(L, "setCallback", luaType, 1)) return 0;
     int handler = handlerArgument(L, 2, binding);
     if (!handler) return 0;
-    // Released with the task: the engine drops an object's handlers when it goes.
-    ScriptHandlerMgr::getInstance()->addCustomHandler(self, handler);
+    // Held for the task under one type, so a new callback releases the one
+    // it replaces; the engine drops the last one when the task goes.
+    ScriptHandlerMgr::getInstance()->addObjectHandler(self, handler, ScriptHandlerMgr::HandlerType::NATIVE_CALLBACK);
     if constexpr (std::is_same<Task, HttpRequester>::value) {
         self->setCallback([handler](const std::string& url, const std::string& params, const std::string& response,
                                     int size, int requestId) {
@@ -255,13 +258,13 @@ void extendGameNetManager(lua_State* L) {
     tolua_function(L, "setRecvHandler", lua_client_GameNetManager_setRecvHandler);
     tolua_function(L, "setDisconnectHandler", lua_client_GameNetManager_setDisconnectHandler);
     tolua_function(L, "setConnectHandler", lua_client_GameNetManager_setConnectHandler);
-    tolua_function(L, "send", lua_client_GameNetManager_send);
+    lua_method_function(L, "send", lua_client_GameNetManager_send, "GameNetManager");
     lua_pop(L, 1);
 }
 
 void extendMsgHandler(lua_State* L) {
     if (!openClassTable(L, "MsgHandler")) return;
-    tolua_function(L, "SetRecvMsg", lua_client_MsgHandler_SetRecvMsg);
+    lua_method_function(L, "SetRecvMsg", lua_client_MsgHandler_SetRecvMsg, "MsgHandler");
     lua_pop(L, 1);
 }
 

@@ -1,7 +1,7 @@
 #include "net/ClientNetworkCallback.h"
 
 #include "base/CCScriptSupport.h"
-#include "base/ccLog.h"
+#include "lib/common/LogLimiter.h"
 #include "net/MsgHandler.h"
 #include "scripting/CCLuaEngine.h"
 
@@ -38,7 +38,7 @@ void ClientNetworkCallback::OnAccept(uint16_t, NetID, uint32_t, uint16_t) {}
 
 void ClientNetworkCallback::OnRecv(NetID netId, uint16_t msgType, uint8_t, const char* body, int length) {
     if (length > 0xFFFF) {
-        cocos2d::log("Msg length[%d] is too long", length);
+        networkErrorLog().log("Msg length[%d] is too long", length);
         return;
     }
     MsgHandler* codec = MsgHandler::getInstance();

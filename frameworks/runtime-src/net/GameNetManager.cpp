@@ -2,6 +2,7 @@
 
 #include "base/CCDirector.h"
 #include "base/CCScheduler.h"
+#include "lib/common/LogLimiter.h"
 #include "net/ClientNetworkCallback.h"
 #include "net/GsNetService.h"
 
@@ -128,6 +129,7 @@ void GameNetManager::update(float /*dt*/) {
     s_update.updating = this;
     s_update.destroyRequested = false;
     _service->update();
+    networkErrorLog().flushIfDue();  // repeats held back reach the log within an interval
     const bool destroy = s_update.destroyRequested;
     s_update = outer;
     if (!destroy) return;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "lib/common/LogLimiter.h"
 #include "net/GameNetManager.h"
-#include "base/ccLog.h"
 
 // Fields travel as their native bytes; that is the wire's little-endian order
 // only on a little-endian machine.
@@ -16,12 +16,14 @@ namespace {
 
 MsgHandler* s_instance = nullptr;
 
-// One text buffer for every string read: the longest read is a whole body
-// plus ReadStr's trailing byte, and a 0 goes after it.
-char s_text[MsgHandler::kMaxBody + 2];
-
 int lowByte(unsigned short v) { return v & 0xFF; }
 int highByte(unsigned short v) { return v >> 8; }
+
+// Readers and writers name the same kinds differently in their lines.
+const char* const kReadName[] = {"signed char",  "unsigned char", "short", "unsigned short", "int",
+                                 "unsigned int", "long long",     "float", "double"};
+const char* const kWriteName[] = {"signed char",  "unsigned char", "short", "unsigned short", "int",
+                                  "unsigned int", "__int64",       "float", "double"};
 
 }  // namespace
 
@@ -46,173 +48,70 @@ MsgHandler::~MsgHandler() {
 
 // --- receiving -------------------------------------------------------------
 
-bool MsgHandler::SetRecvMsg(const char* body, unsigned short /*type*/, int length) {
+bool MsgHandler::setRecvUnusual(const char* body, int length) {
     if (length < 0 || length > kMaxBody) {
-        cocos2d::log("LL_ERROR: MsgHandler::SetRecvMsg length error:length[%d]", length);
+        m_log.log("LL_ERROR: MsgHandler::SetRecvMsg length error:length[%d]", length);
         return false;
     }
     if (!body && length > 0) {
-        cocos2d::log("LL_ERROR: MsgHandler::SetRecvMsg body == null length[%d]", length);
+        m_log.log("LL_ERROR: MsgHandler::SetRecvMsg body == null length[%d]", length);
         return false;
     }
-    // memmove: a native caller may hand back bytes that already sit in the buffer.
-    if (length > 0) std::memmove(m_recvBuffer, body, static_cast<size_t>(length));
-    m_recvLength = length;
-    m_readPos = 0;
-    m_readField = 0;
-    m_readOk = 1;
-    // The new body's type is unknown until read: a body too short to hold it
-    // reports type 0, in its log line too, never the previous message's.
+    // An empty body is a frame the receive path delivers like any other: it
+    // has no type to read, which is no error worth a line per frame.
+    m_recvLength = 0;
+    m_readCursor = 0;
+    m_readOk = 0;
     m_recvType = 0;
-    m_recvType = ReadUShort();
     return true;
 }
 
-template <typename T>
-T MsgHandler::readNumber(const char* typeName) {
-    // Subtraction, not addition: both sides stay within 0..kMaxBody.
-    if (m_readPos > m_recvLength - static_cast<int>(sizeof(T))) {
-        cocos2d::log("cocos2d:ERROR: MsgHandler::READNUM %s length error:[%d  %d] error_field[%d]", typeName,
-                     lowByte(m_recvType), highByte(m_recvType), m_readField + 1);
-        m_readOk = 0;
-        return T(0);
-    }
-    T value;
-    std::memcpy(&value, m_recvBuffer + m_readPos, sizeof(T));
-    m_readPos += static_cast<int>(sizeof(T));
-    ++m_readField;
-    return value;
+void MsgHandler::readFailed(Kind kind) {
+    m_log.log("cocos2d:ERROR: MsgHandler::READNUM %s length error:[%d  %d] error_field[%d]", kReadName[kind],
+              lowByte(m_recvType), highByte(m_recvType), fields(m_readCursor) + 1);
+    m_readOk = 0;
 }
 
-char MsgHandler::ReadChar() { return readNumber<char>("signed char"); }
-unsigned char MsgHandler::ReadUChar() { return readNumber<unsigned char>("unsigned char"); }
-short MsgHandler::ReadShort() { return readNumber<short>("short"); }
-unsigned short MsgHandler::ReadUShort() { return readNumber<unsigned short>("unsigned short"); }
-int MsgHandler::ReadInt() { return readNumber<int>("int"); }
-unsigned int MsgHandler::ReadUInt() { return readNumber<unsigned int>("unsigned int"); }
-long long MsgHandler::ReadLL() { return readNumber<long long>("long long"); }
-float MsgHandler::ReadFloat() { return readNumber<float>("float"); }
-double MsgHandler::ReadDouble() { return readNumber<double>("double"); }
-
-const char* MsgHandler::ReadStrN(int n) {
-    if (n < 0 || n > m_recvLength - m_readPos) {
-        cocos2d::log("LL_ERROR: MsgHandler::ReadStrN length error:[%d  %d] error_field[%d]", lowByte(m_recvType),
-                     highByte(m_recvType), m_readField + 1);
-        m_readOk = 0;
-        return "";
-    }
-    std::memcpy(s_text, m_recvBuffer + m_readPos, static_cast<size_t>(n));
-    s_text[n] = '\0';
-    m_readPos += n;
-    ++m_readField;
-    return s_text;
-}
-
-const char* MsgHandler::ReadStr() {
-    const int before = m_readPos;
-    const int n = ReadUShort();
-    // Without its length the string cannot be found: reading on would swallow
-    // the bytes after it as a one-byte string and log a second time.
-    if (m_readPos == before) return "";
-    return ReadStrN(n + 1);
+const char* MsgHandler::readStrFailed() {
+    m_log.log("LL_ERROR: MsgHandler::ReadStrN length error:[%d  %d] error_field[%d]", lowByte(m_recvType),
+              highByte(m_recvType), fields(m_readCursor) + 1);
+    m_readOk = 0;
+    return "";
 }
 
 // --- sending ---------------------------------------------------------------
 
-void MsgHandler::WriteBegin() {
-    m_sendLength = 0;
-    m_writeField = 0;
-    m_dropped = false;
-    m_droppedField = 0;
-}
-
-void MsgHandler::SetSendMsgType(unsigned short type) {
-    m_sendType = type;
-    std::memcpy(m_sendBuffer, &type, sizeof(type));
-    // Both type bytes are now part of the body, even after a stray 1-byte field.
-    if (m_sendLength < 2) m_sendLength = 2;
-}
-
 void MsgHandler::markDropped() {
     if (m_dropped) return;
     m_dropped = true;
-    m_droppedField = m_writeField + 1;
+    m_droppedField = fields(m_sendCursor) + 1;
 }
 
-template <typename T>
-void MsgHandler::writeNumber(T value, const char* typeName) {
-    if (m_sendLength > kMaxBody - static_cast<int>(sizeof(T))) {
-        cocos2d::log("LL_ERROR: MsgHandler::WRITENUM %s length error:msg_type[%d] error_field[%d]", typeName,
-                     lowByte(m_sendType), m_writeField + 1);
-        markDropped();
-        return;
-    }
-    ++m_writeField;
-    std::memcpy(m_sendBuffer + m_sendLength, &value, sizeof(T));
-    m_sendLength += static_cast<int>(sizeof(T));
+void MsgHandler::writeDropped(Kind kind) {
+    m_log.log("LL_ERROR: MsgHandler::WRITENUM %s length error:msg_type[%d] error_field[%d]", kWriteName[kind],
+              lowByte(m_sendType), fields(m_sendCursor) + 1);
+    markDropped();
 }
 
-void MsgHandler::WriteChar(char value) { writeNumber(value, "signed char"); }
-void MsgHandler::WriteUChar(unsigned char value) { writeNumber(value, "unsigned char"); }
-void MsgHandler::WriteShort(short value) { writeNumber(value, "short"); }
-void MsgHandler::WriteUShort(unsigned short value) { writeNumber(value, "unsigned short"); }
-void MsgHandler::WriteInt(int value) { writeNumber(value, "int"); }
-void MsgHandler::WriteUInt(unsigned int value) { writeNumber(value, "unsigned int"); }
-void MsgHandler::WriteLL(long long value) { writeNumber(value, "__int64"); }
-void MsgHandler::WriteFloat(float value) { writeNumber(value, "float"); }
-void MsgHandler::WriteDouble(double value) { writeNumber(value, "double"); }
-
-int MsgHandler::WriteStr(const char* text) {
-    if (!text) {
-        // No log line of its own, but the string is missing from the wire.
-        markDropped();
-        return 0;
-    }
-    const size_t n = std::strlen(text);
-    // The bound keeps one byte to spare beyond length, bytes and terminator.
-    if (n + static_cast<size_t>(m_sendLength) + 4 > static_cast<size_t>(kMaxBody)) {
-        cocos2d::log("LL_ERROR: MsgHandler::WriteStr length error:[%d] error_field[%d] 0", lowByte(m_sendType),
-                     m_writeField + 1);
-        markDropped();
-        return 0;
-    }
-    WriteUShort(static_cast<unsigned short>(n));
-    std::memcpy(m_sendBuffer + m_sendLength, text, n);
-    m_sendLength += static_cast<int>(n);
-    WriteUChar(0);
-    return static_cast<int>(n);
+int MsgHandler::writeStrRefused() {
+    m_log.log("LL_ERROR: MsgHandler::WriteStr length error:[%d] error_field[%d] 0", lowByte(m_sendType),
+              fields(m_sendCursor) + 1);
+    markDropped();
+    return 0;
 }
 
-bool MsgHandler::WriteStrN(const char* text, int n) {
-    // A zero-width field puts nothing on the wire, so nothing goes missing.
-    if (n == 0) return false;
-    if (!text || n < 0) {
-        markDropped();
-        return false;
-    }
-    // Bounded: the text only has to be known not to exceed the field.
-    const size_t m = strnlen(text, static_cast<size_t>(n) + 1);
-    if (n > kMaxBody - m_sendLength || m > static_cast<size_t>(n)) {
-        cocos2d::log("LL_ERROR: MsgHandler::WriteStrN length error:[%d  %d] error_field[%d] 0", lowByte(m_sendType),
-                     highByte(m_sendType), m_writeField + 1);
-        markDropped();
-        return false;
-    }
-    char* field = m_sendBuffer + m_sendLength;
-    std::memcpy(field, text, m);
-    // The whole rest of the field, not just one terminator: whatever an
-    // earlier body left there must not go out on the wire.
-    std::memset(field + m, 0, static_cast<size_t>(n) - m);
-    m_sendLength += n;
-    ++m_writeField;
-    return true;
+bool MsgHandler::writeStrNRefused() {
+    m_log.log("LL_ERROR: MsgHandler::WriteStrN length error:[%d  %d] error_field[%d] 0", lowByte(m_sendType),
+              highByte(m_sendType), fields(m_sendCursor) + 1);
+    markDropped();
+    return false;
 }
 
 bool MsgHandler::Send(int netId) {
     if (m_dropped) {
-        cocos2d::log("LL_ERROR: MsgHandler::Send message lost a field:msg_type[%d] error_field[%d]", lowByte(m_sendType),
-                     m_droppedField);
+        m_log.log("LL_ERROR: MsgHandler::Send message lost a field:msg_type[%d] error_field[%d]", lowByte(m_sendType),
+              m_droppedField);
         return false;
     }
-    return GameNetManager::getInstance()->send(netId, m_sendType, m_sendBuffer, m_sendLength);
+    return GameNetManager::getInstance()->send(netId, m_sendType, m_sendBuffer, GetSendLength());
 }

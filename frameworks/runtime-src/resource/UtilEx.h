@@ -83,8 +83,8 @@ public:
 
     // Registers every entry of an enciphered script package as a preloadable
     // module of the engine's Lua state: entry "app.views.Login" becomes
-    // package.preload["app/views/Login"]. Entries that do not compile, or
-    // that hold precompiled bytecode, are skipped. True when the package
+    // package.preload["app/views/Login"]. Entries hold source or precompiled
+    // chunks; those that do not load are skipped. True when the package
     // opened, however many entries were skipped.
     static bool loadScript(const std::string& path);
 

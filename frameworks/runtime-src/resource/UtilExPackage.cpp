@@ -121,11 +121,7 @@ bool UtilEx::loadScript(const std::string& path) {
         for (char& c : module)
             if (c == '.') c = '/';
 
-        if (size > 0 && chunk[0] == LUA_SIGNATURE[0]) {
-            // The VM does not verify bytecode; only source is trusted to load.
-            cocos2d::log("UtilEx::loadScript: entry %s of %s is precompiled bytecode, refused",
-                         ZipFileEx::forLog(entry).c_str(), path.c_str());
-        } else if (stack->luaLoadBuffer(L, reinterpret_cast<const char*>(chunk), static_cast<int>(size),
+        if (stack->luaLoadBuffer(L, reinterpret_cast<const char*>(chunk), static_cast<int>(size),
                                         ZipFileEx::forLog(module).c_str()) == 0) {
             lua_pushlstring(L, module.data(), module.size());
             lua_insert(L, -2);

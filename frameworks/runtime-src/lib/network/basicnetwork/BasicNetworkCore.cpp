@@ -11,6 +11,7 @@
 #include "basicnetwork/Job.h"
 #include "basicnetwork/ListenHandler.h"
 #include "basicnetwork/TcpHandler.h"
+#include "lib/common/LogLimiter.h"
 #include "lib/platform/PlatformTime.h"
 
 namespace {
@@ -105,8 +106,8 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
         if (!tcp || tcp->socket() < 0) return false;
         const int64_t frame = static_cast<int64_t>(length) + static_cast<int64_t>(kMsgHeadSize);
         if (e->pending + frame > m_sendLimit) {
-            cocos2d::log("BasicNetworkCore::send connection %d holds %lld unsent bytes, refused", id,
-                         static_cast<long long>(e->pending));
+            networkErrorLog().log("BasicNetworkCore::send connection %d holds %lld unsent bytes, refused", id,
+                                  static_cast<long long>(e->pending));
             return false;
         }
         if (!tcp->pushSend(msgType, body, length)) return false;

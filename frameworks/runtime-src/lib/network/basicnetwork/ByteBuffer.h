@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "base/ccLog.h"
+#include "lib/common/LogLimiter.h"
 
 struct ByteBuffer {
     char* data = nullptr;
@@ -42,7 +42,7 @@ struct ByteBuffer {
     T read() {
         T value{};
         if (sizeof(T) + offset > length) {
-            cocos2d::log("ByteBuffer::read (int)sizeof(T) + buff_offset <= buff_length");
+            networkErrorLog().log("ByteBuffer::read (int)sizeof(T) + buff_offset <= buff_length");
             return value;
         }
         std::memcpy(&value, data + offset, sizeof(T));

@@ -10,6 +10,7 @@
 
 #include "basicnetwork/BasicNetworkCore.h"
 #include "basicnetwork/Job.h"
+#include "lib/common/LogLimiter.h"
 #include "lib/memory/MsgMemPool.h"
 #include "lib/platform/PlatformSocket.h"
 #include "lib/platform/PlatformTime.h"
@@ -133,7 +134,7 @@ bool TcpHandler::ensureReadRoom() {
 
 void TcpHandler::readHeader() {
     if (sizeof(InnerServerMsgHead) + m_recv.offset > m_recv.length) {
-        cocos2d::log("TcpHandler::readHeader (int)sizeof(InnerServerMsgHead) + buff_offset <= buff_length");
+        networkErrorLog().log("TcpHandler::readHeader (int)sizeof(InnerServerMsgHead) + buff_offset <= buff_length");
         return;
     }
     std::memcpy(&m_head, m_recv.readPointer(), sizeof(m_head));

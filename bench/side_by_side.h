@@ -1,0 +1,60 @@
+#pragma once
+// Runs ours and a plain peer in turns, several rounds, and prints the medians
+// and the ratio of the peer's time to ours (1.00: as fast as the peer).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+inline double secondsOf(const std::function<void(long)>& run, long count) {
+    const auto start = std::chrono::steady_clock::now();
+    run(count);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Pair {
+    const char* what;
+    std::function<void(long)> ours;
+    std::function<void(long)> peer;
+    long count;
+    int units;
+};
+
+// Medians of `rounds` rounds. Inside a round ours and the peer take turns in
+// short slices, so that a change of the machine's load between them (it is
+// shared) weighs on both alike. Returns peer/ours per pair.
+inline std::vector<double> sideBySide(const char* unit, const std::vector<Pair>& pairs, int rounds = 5) {
+    constexpr int kSlices = 20;
+    std::vector<double> ratios;
+    printf("%-28s %12s %12s %8s   (ns per %s, medians of %d)\n", "", "ours", "peer", "ratio", unit, rounds);
+    for (const Pair& p : pairs) {
+        p.ours(p.count / 10 + 1);  // warm caches and the branch predictors
+        p.peer(p.count / 10 + 1);
+        const long slice = p.count / kSlices + 1;
+        const double units = static_cast<double>(slice) * kSlices * p.units;
+        std::vector<double> ours, peer;
+        for (int r = 0; r < rounds; ++r) {
+            double o = 0, q = 0;
+            for (int k = 0; k < kSlices; ++k) {
+                o += secondsOf(p.ours, slice);
+                q += secondsOf(p.peer, slice);
+            }
+            ours.push_back(o * 1e9 / units);
+            peer.push_back(q * 1e9 / units);
+        }
+        const double o = median(ours), q = median(peer);
+        ratios.push_back(q / o);
+        printf("%-28s %12.3f %12.3f %7.2fx\n", p.what, o, q, q / o);
+    }
+    return ratios;
+}
+
+}  // namespace bench
