@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "base/ccLog.h"
 #include "basicnetwork/BasicNetworkHandler.h"
+#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/InnerServerMsgHead.h"
 #include "basicnetwork/Job.h"
 #include "basicnetwork/ListenHandler.h"
@@ -33,7 +35,7 @@ BasicNetworkCore::~BasicNetworkCore() {
     stop();
     std::vector<BasicNetworkHandler*> left;
     {
-        PlatformAutoLock lock(m_lock);
+        BriefLock lock(m_lock);
         for (int id = m_table.first(); id < m_table.pastLast(); ++id) {
             if (BasicNetworkHandler* h = m_table.get(id)) {
                 left.push_back(h);
@@ -43,6 +45,7 @@ BasicNetworkCore::~BasicNetworkCore() {
         m_poll.clear();
         m_pollHandlers.clear();
         m_handshaking.clear();
+        m_handshakingCount.store(0);
         m_writeRequests.clear();
     }
     for (BasicNetworkHandler* h : left) delete h;
@@ -85,7 +88,7 @@ NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
     if (!handler) return INVALID_NETID;
     NetID id;
     {
-        PlatformAutoLock lock(m_lock);
+        BriefLock lock(m_lock);
         const int s = handler->socket();
         if (s >= 0 && m_poll.size() >= kMaxSockets) return INVALID_NETID;
         id = m_table.add(handler);
@@ -97,7 +100,10 @@ NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
             m_pollChanged = true;
         }
         TcpHandler* tcp = asConnection(handler);
-        if (tcp && tcp->isHandshakePending()) m_handshaking.push_back(Ref{id, handler->generation()});
+        if (tcp && tcp->isHandshakePending()) {
+            m_handshaking.push_back(Ref{id, handler->generation()});
+            m_handshakingCount.store(m_handshaking.size(), std::memory_order_release);
+        }
     }
     wake();
     return id;
@@ -109,7 +115,7 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
     const uint16_t bodyCheck = crc16(body, static_cast<size_t>(length));
     bool wakeUp = false;
     {
-        PlatformAutoLock lock(m_lock);
+        BriefLock lock(m_lock);
         HandlerEntry* e = m_table.entry(id);
         TcpHandler* tcp = e ? asConnection(e->handler) : nullptr;
         if (!tcp || tcp->socket() < 0) return false;
@@ -126,6 +132,7 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
         if (e->pending == 0 && !tcp->isHandshakePending()) {
             setInterest(tcp, POLLOUT, true);
             m_writeRequests.push_back(Ref{id, e->generation});
+            m_writeRequested.store(true, std::memory_order_release);
             wakeUp = true;
         }
         e->pending += frame;
@@ -135,7 +142,7 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
 }
 
 void BasicNetworkCore::handshakeDone(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     HandlerEntry* e = m_table.entry(id);
     if (e && e->pending > 0 && e->handler->socket() >= 0) setInterest(e->handler, POLLOUT, true);
 }
@@ -143,7 +150,7 @@ void BasicNetworkCore::handshakeDone(NetID id) {
 void BasicNetworkCore::requestRemove(NetID id) {
     uint32_t generation;
     {
-        PlatformAutoLock lock(m_lock);
+        BriefLock lock(m_lock);
         HandlerEntry* e = m_table.entry(id);
         if (!e) return;  // closed already, or never used
         generation = e->generation;
@@ -161,7 +168,7 @@ void BasicNetworkCore::requestRemove(NetID id, uint32_t generation) {
 }
 
 const char* BasicNetworkCore::getPeerName(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp || tcp->socket() < 0) return nullptr;
     sockaddr_in peer{};
@@ -170,7 +177,7 @@ const char* BasicNetworkCore::getPeerName(NetID id) {
 }
 
 bool BasicNetworkCore::sent(NetID id, int64_t bytes) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     HandlerEntry* e = m_table.entry(id);
     if (!e) return false;
     e->pending -= bytes;
@@ -191,12 +198,12 @@ void BasicNetworkCore::postJob(Job* job) {
 }
 
 void BasicNetworkCore::releaseNetID(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     m_table.release(id);
 }
 
 void BasicNetworkCore::pauseReading(BasicNetworkHandler* handler) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     if (handler->m_pollIndex < 0) return;
     setInterest(handler, POLLIN, false);
     m_paused.push_back(Ref{handler->netId(), handler->generation()});
@@ -237,6 +244,7 @@ void BasicNetworkCore::dropSocket(BasicNetworkHandler* handler) {
 }
 
 void BasicNetworkCore::applyRemovals() {
+    if (!m_removalsWaiting.load(std::memory_order_acquire)) return;
     std::vector<Ref> refs;
     {
         PlatformAutoLock lock(m_removalLock);
@@ -244,7 +252,7 @@ void BasicNetworkCore::applyRemovals() {
         m_removalsWaiting.store(false, std::memory_order_seq_cst);
     }
     if (refs.empty()) return;
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     for (const Ref& r : refs) {
         // A second request for the same connection, or one for a connection
         // that is gone while a new one holds its id, is skipped.
@@ -267,8 +275,8 @@ void BasicNetworkCore::flushJobs() {
 }
 
 void BasicNetworkCore::checkHandshakes() {
-    PlatformAutoLock lock(m_lock);
-    if (m_handshaking.empty()) return;
+    if (m_handshakingCount.load(std::memory_order_acquire) == 0) return;
+    BriefLock lock(m_lock);
     const uint32_t now = PlatformTickCount();
     size_t kept = 0;
     for (const Ref& r : m_handshaking) {
@@ -283,12 +291,13 @@ void BasicNetworkCore::checkHandshakes() {
         m_handshaking[kept++] = r;
     }
     m_handshaking.resize(kept);
+    m_handshakingCount.store(kept, std::memory_order_release);
 }
 
 void BasicNetworkCore::resumeReading() {
     if (m_paused.empty()) return;
     const uint32_t now = PlatformTickCount();
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     size_t kept = 0;
     for (const Ref& r : m_paused) {
         HandlerEntry* e = m_table.entry(r.id, r.generation);
@@ -303,10 +312,11 @@ void BasicNetworkCore::resumeReading() {
 }
 
 void BasicNetworkCore::writeRequested() {
+    if (!m_writeRequested.load(std::memory_order_acquire)) return;
     m_writable.clear();
     {
-        PlatformAutoLock lock(m_lock);
-        if (m_writeRequests.empty()) return;
+        BriefLock lock(m_lock);
+        m_writeRequested.store(false, std::memory_order_relaxed);
         m_writeNow.swap(m_writeRequests);
         for (const Ref& r : m_writeNow)
             if (HandlerEntry* e = m_table.entry(r.id, r.generation)) m_writable.push_back(e->handler);
@@ -314,6 +324,7 @@ void BasicNetworkCore::writeRequested() {
     }
     // A socket that cannot take the bytes now stays in the write set.
     for (BasicNetworkHandler* h : m_writable) h->onWritable();
+    m_worked = !m_writable.empty();
     m_writable.clear();
 }
 
@@ -325,7 +336,7 @@ void BasicNetworkCore::waitForSockets() {
     m_waiting.store(true, std::memory_order_seq_cst);
     bool busy;
     {
-        PlatformAutoLock lock(m_lock);
+        BriefLock lock(m_lock);
         if (m_pollChanged) {
             m_pollWork.assign(m_poll.begin(), m_poll.end());
             m_pollWorkHandlers.assign(m_pollHandlers.begin(), m_pollHandlers.end());
@@ -335,6 +346,11 @@ void BasicNetworkCore::waitForSockets() {
         busy = !m_writeRequests.empty();
     }
     busy = busy || m_removalsWaiting.load(std::memory_order_seq_cst) || m_stopped.load(std::memory_order_seq_cst);
+    // Shortly after bytes moved, a reply or the next frame is likely within
+    // microseconds, and waking from a sleep costs more than that: look again
+    // without sleeping until kStayAwakeUs have passed since the last work.
+    if (!busy && m_lastWork.time_since_epoch().count() != 0)
+        busy = std::chrono::steady_clock::now() - m_lastWork < std::chrono::microseconds(kStayAwakeUs);
     int ready = ::poll(m_pollWork.data(), m_pollWork.size(), busy ? 0 : kSelectTimeoutMs);
     m_waiting.store(false, std::memory_order_seq_cst);
     if (ready <= 0) return;
@@ -368,22 +384,24 @@ void BasicNetworkCore::selectLoop() {
         // Only this thread deletes handlers, so the collected ones stay valid here.
         for (BasicNetworkHandler* h : m_readable) h->onReadable();
         for (BasicNetworkHandler* h : m_writable) h->onWritable();
+        if (m_worked || !m_readable.empty() || !m_writable.empty()) m_lastWork = std::chrono::steady_clock::now();
+        m_worked = false;
     }
 }
 
 int BasicNetworkCore::handlerCount() {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     return m_table.count();
 }
 
 uint16_t BasicNetworkCore::getListenPort(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     BasicNetworkHandler* h = m_table.get(id);
     return h && h->kind() == BasicNetworkHandler::KIND_LISTEN ? static_cast<ListenHandler*>(h)->port() : 0;
 }
 
 bool BasicNetworkCore::getSendBufferCapacities(NetID id, size_t& filling, size_t& sending) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     tcp->sendBufferCapacities(filling, sending);
@@ -391,7 +409,7 @@ bool BasicNetworkCore::getSendBufferCapacities(NetID id, size_t& filling, size_t
 }
 
 bool BasicNetworkCore::getReceiveCapacity(NetID id, size_t& capacity) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     capacity = tcp->receiveCapacity();
@@ -399,7 +417,7 @@ bool BasicNetworkCore::getReceiveCapacity(NetID id, size_t& capacity) {
 }
 
 bool BasicNetworkCore::getKeyBytes(NetID id, unsigned char out[4]) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     tcp->keyBytes(out);
@@ -407,19 +425,19 @@ bool BasicNetworkCore::getKeyBytes(NetID id, unsigned char out[4]) {
 }
 
 int64_t BasicNetworkCore::getPending(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     HandlerEntry* e = m_table.entry(id);
     return e ? e->pending : -1;
 }
 
 int64_t BasicNetworkCore::getReceiveBacklog(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     return tcp ? tcp->receiveBacklog() : -1;
 }
 
 bool BasicNetworkCore::isReadPaused(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     BasicNetworkHandler* h = m_table.get(id);
     return h && h->m_pollIndex >= 0 && !(m_poll[static_cast<size_t>(h->m_pollIndex)].events & POLLIN);
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -28,6 +29,9 @@ public:
     static constexpr size_t kMaxReadyPerPass = 16384;
     // How long one wait for the sockets lasts.
     static constexpr int kSelectTimeoutMs = 10;
+    // How long the select thread looks for more work without sleeping after
+    // it last read or wrote something.
+    static constexpr int kStayAwakeUs = 50;
     // Sockets the core serves at most; a socket beyond them is refused.
     static constexpr size_t kMaxSockets = PLATFORM_SOCKET_SET_SIZE;
 
@@ -129,11 +133,15 @@ private:
     std::vector<BasicNetworkHandler*> m_readable;
     std::vector<BasicNetworkHandler*> m_writable;
     std::vector<Ref> m_writeRequests;  // connections whose first frame waits: written at once
+    std::atomic<bool> m_writeRequested{false};
     std::vector<Ref> m_writeNow;       // select thread only
     std::vector<Ref> m_paused;         // select thread only: sockets not read for now
     std::vector<Ref> m_handshaking;    // connections whose handshake may time out
+    std::atomic<size_t> m_handshakingCount{0};
     int m_wakeFd = -1;
     std::atomic<bool> m_waiting{false};  // the select thread is in (or about to enter) its wait
+    std::chrono::steady_clock::time_point m_lastWork{};  // select thread only
+    bool m_worked = false;
     uint32_t m_keyAddend;
     int64_t m_sendLimit;
 };

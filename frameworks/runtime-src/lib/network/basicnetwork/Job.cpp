@@ -45,8 +45,13 @@ void JobDisconect::invoke(INetworkCallback* callback) { callback->OnDisconnect(m
 void* JobDisconect::operator new(size_t) { return allocFrom(disconnectPool()); }
 void JobDisconect::operator delete(void* block) { disconnectPool().free(block); }
 
+char* JobRecv::allocateBlock(size_t size) {
+    m_block = size <= kInlineBytes ? m_inline : static_cast<char*>(MsgMemAlloc(size));
+    return m_block;
+}
+
 JobRecv::~JobRecv() {
-    MsgMemFree(m_block);
+    if (m_block != m_inline) MsgMemFree(m_block);
     if (m_backlog) m_backlog->fetch_sub(m_cost, std::memory_order_acq_rel);
 }
 

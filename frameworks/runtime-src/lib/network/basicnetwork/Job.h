@@ -78,17 +78,22 @@ public:
 // consumed: the select thread adds, the jobs subtract when they go.
 using ReceiveBacklog = std::shared_ptr<std::atomic<int64_t>>;
 
-// The message bodies one read completed, in order, in one block of the
-// message pool: `count` entries {u32 offset, u32 length}, then the bodies.
-// Each reaches OnRecv on its own (a null body when its length is 0); the
-// block is freed and the backlog lowered when the job is deleted.
+// The message bodies one read completed, in order, in one block: `count`
+// entries {u32 offset, u32 length}, then the bodies. A block of up to
+// kInlineBytes lives in the job itself, a larger one in the message pool.
+// Each body reaches OnRecv on its own (a null body when its length is 0);
+// the block is freed and the backlog lowered when the job is deleted.
 class JobRecv final : public Job {
 public:
     static constexpr size_t kEntrySize = 8;
+    static constexpr size_t kInlineBytes = 256;
 
-    JobRecv(char* block, uint32_t count, NetID netId, int64_t cost, ReceiveBacklog backlog)
-        : m_block(block), m_count(count), m_netId(netId), m_flag(0), m_cost(cost), m_backlog(std::move(backlog)) {}
+    // Takes a block from `allocateBlock` of this job (filled by the caller).
+    JobRecv(uint32_t count, NetID netId, int64_t cost, ReceiveBacklog backlog)
+        : m_count(count), m_netId(netId), m_flag(0), m_cost(cost), m_backlog(std::move(backlog)) {}
     ~JobRecv() override;
+    // The job's block of `size` bytes; null when the pool has none.
+    char* allocateBlock(size_t size);
     void invoke(INetworkCallback* callback) override;
     bool run(INetworkCallback* callback, const bool& stop) override;
 
@@ -100,11 +105,12 @@ public:
 private:
     void deliverNext(INetworkCallback* callback);
 
-    char* m_block;
+    char* m_block = nullptr;
     uint32_t m_count;
     uint32_t m_next = 0;
     NetID m_netId;
     uint8_t m_flag;
     int64_t m_cost;
     ReceiveBacklog m_backlog;
+    alignas(8) char m_inline[kInlineBytes];
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "basicnetwork/BasicNetworkCore.h"
+#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/Job.h"
 #include "lib/memory/MsgMemPool.h"
 #include "lib/platform/PlatformSocket.h"
@@ -99,7 +100,7 @@ bool TcpHandler::advanceHandshake() {
     m_recv.offset += 4;
     const uint32_t addend = m_core ? m_core->keyAddend() : connectionKeyAddendSetting();
     {
-        PlatformAutoLock lock(m_sendLock);
+        BriefLock lock(m_sendLock);
         m_key.complete(nonce, addend);
     }
     const uint16_t check = m_key.replyChecksum();
@@ -164,23 +165,32 @@ bool TcpHandler::cutFrames() {
             state = 0;
         }
     }
-    char* block = nullptr;
+    // Moves to state 1 when a header is there (or was taken before).
+    auto takeHeader = [this] {
+        if (m_recvState == 1) return true;
+        if (m_recv.unread() < kMsgHeadSize) return false;
+        readHeader();
+        // Mark and checksums are not examined: the length is all the
+        // stream needs, and a bad one only garbles this connection.
+        m_bodyLength = getU16(reinterpret_cast<const char*>(&m_head) + 2);
+        m_recvState = 1;
+        return true;
+    };
+    if (count == 0) {
+        takeHeader();
+        return true;
+    }
     const size_t entries = JobRecv::kEntrySize * count;
-    if (count > 0) {
-        block = static_cast<char*>(MsgMemAlloc(entries + bodyBytes));
-        if (!block) return false;
+    const int64_t cost = static_cast<int64_t>(bodyBytes + kMsgHeadSize * count);
+    JobRecv* job = new JobRecv(count, m_netId, cost, m_backlog);
+    char* block = job->allocateBlock(entries + bodyBytes);
+    if (!block) {
+        delete job;
+        return false;
     }
     uint32_t n = 0;
     size_t bodyAt = entries;
-    for (;;) {
-        if (m_recvState == 0) {
-            if (m_recv.unread() < kMsgHeadSize) break;
-            readHeader();
-            // Mark and checksums are not examined: the length is all the
-            // stream needs, and a bad one only garbles this connection.
-            m_bodyLength = getU16(reinterpret_cast<const char*>(&m_head) + 2);
-            m_recvState = 1;
-        }
+    while (takeHeader()) {
         const size_t length = static_cast<size_t>(m_bodyLength);
         if (m_recv.unread() < length) break;
         const uint32_t entry[2] = {static_cast<uint32_t>(bodyAt), static_cast<uint32_t>(length)};
@@ -192,11 +202,8 @@ bool TcpHandler::cutFrames() {
         m_recvState = 0;
     }
     if (m_recv.unread() == 0) m_recv.length = m_recv.offset = 0;
-    if (n > 0) {
-        const int64_t cost = static_cast<int64_t>(bodyBytes + kMsgHeadSize * n);
-        m_backlog->fetch_add(cost, std::memory_order_acq_rel);
-        post(new JobRecv(block, n, m_netId, cost, m_backlog));
-    }
+    m_backlog->fetch_add(cost, std::memory_order_acq_rel);
+    post(job);
     return true;
 }
 
@@ -281,7 +288,7 @@ size_t TcpHandler::shrunkCapacity(size_t capacity, size_t justSent) {
 bool TcpHandler::pushSend(uint16_t /*msgType*/, const char* body, int length, uint16_t bodyCheck) {
     if (length < 0 || length > kMaxMsgBody) return false;
     const size_t bodyLength = static_cast<size_t>(length);
-    PlatformAutoLock lock(m_sendLock);
+    BriefLock lock(m_sendLock);
     const size_t needed = m_filling.length + kMsgHeadSize + bodyLength;
     if (m_filling.capacity < needed && !m_filling.resize(grownCapacity(m_filling.capacity, needed))) return false;
     unsigned char* out = reinterpret_cast<unsigned char*>(m_filling.data + m_filling.length);
@@ -295,19 +302,14 @@ void TcpHandler::onWritable() {
     if (m_socket < 0 || m_removing || isHandshakePending()) return;
     for (;;) {
         if (m_sending.length == 0) {
-            {
-                PlatformAutoLock lock(m_sendLock);
-                // Swapping in an empty buffer would hand the same buffer back
-                // to the sender every time, and the other one, never sent
-                // from, would keep whatever size a burst gave it.
-                if (m_filling.length == 0) return;
-                m_sending.swap(m_filling);
-                m_filling.length = 0;
-                m_filling.offset = 0;
-            }
-            // All but one byte is accounted now; the last one when the buffer
-            // is out, so the socket stays in the write set until then.
-            if (m_sending.length > 1 && m_core) m_core->sent(m_netId, static_cast<int64_t>(m_sending.length - 1));
+            BriefLock lock(m_sendLock);
+            // Swapping in an empty buffer would hand the same buffer back
+            // to the sender every time, and the other one, never sent
+            // from, would keep whatever size a burst gave it.
+            if (m_filling.length == 0) return;
+            m_sending.swap(m_filling);
+            m_filling.length = 0;
+            m_filling.offset = 0;
         }
         while (m_sentBytes < m_sending.length) {
             const ssize_t n = SocketSend(m_socket, m_sending.data + m_sentBytes, m_sending.length - m_sentBytes, 0);
@@ -319,14 +321,16 @@ void TcpHandler::onWritable() {
             requestRemove();
             return;
         }
+        // The buffer is out: its bytes leave the pending count in one step,
+        // and with nothing else pending the socket leaves the write set.
         const size_t justSent = m_sending.length;
-        if (m_core) m_core->sent(m_netId, 1);
+        if (m_core) m_core->sent(m_netId, static_cast<int64_t>(justSent));
         m_sending.length = 0;
         m_sending.offset = 0;
         m_sentBytes = 0;
         const size_t target = shrunkCapacity(m_sending.capacity, justSent);
         if (target != m_sending.capacity) {
-            PlatformAutoLock lock(m_sendLock);
+            BriefLock lock(m_sendLock);
             m_sending.resize(target);
         }
     }
@@ -343,7 +347,7 @@ void TcpHandler::onClose() {
         post(new JobDisconect(m_netId, m_core));
     }
     {
-        PlatformAutoLock lock(m_sendLock);
+        BriefLock lock(m_sendLock);
         m_sending.release();
         m_filling.release();
     }
@@ -353,12 +357,12 @@ void TcpHandler::onClose() {
 }
 
 void TcpHandler::sendBufferCapacities(size_t& filling, size_t& sending) {
-    PlatformAutoLock lock(m_sendLock);
+    BriefLock lock(m_sendLock);
     filling = m_filling.capacity;
     sending = m_sending.capacity;
 }
 
 void TcpHandler::keyBytes(unsigned char out[4]) {
-    PlatformAutoLock lock(m_sendLock);
+    BriefLock lock(m_sendLock);
     std::memcpy(out, m_key.keyBytes, 4);
 }
