@@ -136,6 +136,8 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
             wakeUp = true;
         }
         e->pending += frame;
+        // Counted under the lock, so a plain store does; the select thread only reads it.
+        m_sendCount.store(m_sendCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     if (wakeUp) wake();
     return true;
@@ -311,6 +313,22 @@ void BasicNetworkCore::resumeReading() {
     m_paused.resize(kept);
 }
 
+bool BasicNetworkCore::sendersBusy() {
+    using Clock = std::chrono::steady_clock;
+    const uint32_t count = m_sendCount.load(std::memory_order_relaxed);
+    const Clock::time_point now = Clock::now();
+    if (count != m_sendCountSeen) {
+        m_sendCountSeen = count;
+        m_lastSendSeen = now;
+        if (!m_holdingWrites) m_holdStart = now;
+        m_holdingWrites = true;
+    }
+    if (!m_holdingWrites) return false;
+    m_holdingWrites = now - m_lastSendSeen < std::chrono::microseconds(kBurstGapUs) &&
+                      now - m_holdStart < std::chrono::microseconds(kMaxWriteHoldUs);
+    return m_holdingWrites;
+}
+
 void BasicNetworkCore::writeRequested() {
     if (!m_writeRequested.load(std::memory_order_acquire)) return;
     m_writable.clear();
@@ -328,7 +346,7 @@ void BasicNetworkCore::writeRequested() {
     m_writable.clear();
 }
 
-void BasicNetworkCore::waitForSockets() {
+void BasicNetworkCore::waitForSockets(bool holdingWrites) {
     m_readable.clear();
     m_writable.clear();
     // Announced before the requests are looked at: a request made after the
@@ -345,7 +363,8 @@ void BasicNetworkCore::waitForSockets() {
         }
         busy = !m_writeRequests.empty();
     }
-    busy = busy || m_removalsWaiting.load(std::memory_order_seq_cst) || m_stopped.load(std::memory_order_seq_cst);
+    busy = busy || holdingWrites || m_removalsWaiting.load(std::memory_order_seq_cst) ||
+           m_stopped.load(std::memory_order_seq_cst);
     // Shortly after bytes moved, a reply or the next frame is likely within
     // microseconds, and waking from a sleep costs more than that: look again
     // without sleeping until kStayAwakeUs have passed since the last work.
@@ -379,11 +398,16 @@ void BasicNetworkCore::selectLoop() {
         flushJobs();
         checkHandshakes();
         resumeReading();
-        writeRequested();
-        waitForSockets();
+        // While frames are still being sent in a burst, writing would send
+        // each connection's frames one by one: the writes wait for the burst
+        // to end (or for kMaxWriteHoldUs), and reading goes on meanwhile.
+        const bool holdWrites = sendersBusy();
+        if (!holdWrites) writeRequested();
+        waitForSockets(holdWrites);
         // Only this thread deletes handlers, so the collected ones stay valid here.
         for (BasicNetworkHandler* h : m_readable) h->onReadable();
-        for (BasicNetworkHandler* h : m_writable) h->onWritable();
+        if (!holdWrites)
+            for (BasicNetworkHandler* h : m_writable) h->onWritable();
         if (m_worked || !m_readable.empty() || !m_writable.empty()) m_lastWork = std::chrono::steady_clock::now();
         m_worked = false;
     }

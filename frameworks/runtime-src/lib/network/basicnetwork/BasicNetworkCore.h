@@ -32,6 +32,10 @@ public:
     // How long the select thread looks for more work without sleeping after
     // it last read or wrote something.
     static constexpr int kStayAwakeUs = 50;
+    // Sends less than kBurstGapUs apart make a burst, whose frames are
+    // written together once it ends, or after kMaxWriteHoldUs at most.
+    static constexpr int kBurstGapUs = 3;
+    static constexpr int kMaxWriteHoldUs = 500;
     // Sockets the core serves at most; a socket beyond them is refused.
     static constexpr size_t kMaxSockets = PLATFORM_SOCKET_SET_SIZE;
 
@@ -75,6 +79,9 @@ public:
     // Cuts the select thread's wait short, when it waits.
     void wake();
 
+    // The core lock, which also guards the handlers' send buffers.
+    PlatformMutex& handlerLock() { return m_lock; }
+
     uint32_t keyAddend() const { return m_keyAddend; }
     int64_t sendBufferLimit() const { return m_sendLimit; }
 
@@ -108,7 +115,8 @@ private:
     void checkHandshakes();
     void resumeReading();
     void writeRequested();
-    void waitForSockets();
+    void waitForSockets(bool holdingWrites);
+    bool sendersBusy();
     void dropSocket(BasicNetworkHandler* handler);
     void setInterest(BasicNetworkHandler* handler, short events, bool on);
     bool queueJob(Job* job);
@@ -142,6 +150,11 @@ private:
     std::atomic<bool> m_waiting{false};  // the select thread is in (or about to enter) its wait
     std::chrono::steady_clock::time_point m_lastWork{};  // select thread only
     bool m_worked = false;
+    std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
+    uint32_t m_sendCountSeen = 0;          // the rest: select thread only
+    std::chrono::steady_clock::time_point m_lastSendSeen{};
+    std::chrono::steady_clock::time_point m_holdStart{};
+    bool m_holdingWrites = false;
     uint32_t m_keyAddend;
     int64_t m_sendLimit;
 };

@@ -59,6 +59,8 @@ TcpHandler::~TcpHandler() {
     }
 }
 
+PlatformMutex& TcpHandler::bufferLock() { return m_core ? m_core->handlerLock() : m_sendLock; }
+
 void TcpHandler::post(Job* job) {
     if (m_core)
         m_core->postJob(job);
@@ -100,7 +102,7 @@ bool TcpHandler::advanceHandshake() {
     m_recv.offset += 4;
     const uint32_t addend = m_core ? m_core->keyAddend() : connectionKeyAddendSetting();
     {
-        BriefLock lock(m_sendLock);
+        BriefLock lock(bufferLock());
         m_key.complete(nonce, addend);
     }
     const uint16_t check = m_key.replyChecksum();
@@ -288,7 +290,7 @@ size_t TcpHandler::shrunkCapacity(size_t capacity, size_t justSent) {
 bool TcpHandler::pushSend(uint16_t /*msgType*/, const char* body, int length, uint16_t bodyCheck) {
     if (length < 0 || length > kMaxMsgBody) return false;
     const size_t bodyLength = static_cast<size_t>(length);
-    BriefLock lock(m_sendLock);
+    BriefLock lock(bufferLock());
     const size_t needed = m_filling.length + kMsgHeadSize + bodyLength;
     if (m_filling.capacity < needed && !m_filling.resize(grownCapacity(m_filling.capacity, needed))) return false;
     unsigned char* out = reinterpret_cast<unsigned char*>(m_filling.data + m_filling.length);
@@ -302,7 +304,7 @@ void TcpHandler::onWritable() {
     if (m_socket < 0 || m_removing || isHandshakePending()) return;
     for (;;) {
         if (m_sending.length == 0) {
-            BriefLock lock(m_sendLock);
+            BriefLock lock(bufferLock());
             // Swapping in an empty buffer would hand the same buffer back
             // to the sender every time, and the other one, never sent
             // from, would keep whatever size a burst gave it.
@@ -330,7 +332,7 @@ void TcpHandler::onWritable() {
         m_sentBytes = 0;
         const size_t target = shrunkCapacity(m_sending.capacity, justSent);
         if (target != m_sending.capacity) {
-            BriefLock lock(m_sendLock);
+            BriefLock lock(bufferLock());
             m_sending.resize(target);
         }
     }
@@ -347,7 +349,7 @@ void TcpHandler::onClose() {
         post(new JobDisconect(m_netId, m_core));
     }
     {
-        BriefLock lock(m_sendLock);
+        BriefLock lock(bufferLock());
         m_sending.release();
         m_filling.release();
     }
@@ -357,12 +359,12 @@ void TcpHandler::onClose() {
 }
 
 void TcpHandler::sendBufferCapacities(size_t& filling, size_t& sending) {
-    BriefLock lock(m_sendLock);
+    BriefLock lock(bufferLock());
     filling = m_filling.capacity;
     sending = m_sending.capacity;
 }
 
 void TcpHandler::keyBytes(unsigned char out[4]) {
-    BriefLock lock(m_sendLock);
+    BriefLock lock(bufferLock());
     std::memcpy(out, m_key.keyBytes, 4);
 }

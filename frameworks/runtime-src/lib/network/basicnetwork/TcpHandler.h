@@ -3,7 +3,7 @@
 // cuts the incoming stream into bodies, and for asynchronous connects runs
 // the key handshake before the connection is reported as connected.
 //
-// Framing runs on the sending thread under the send lock; everything else
+// Framing runs on the sending thread under the core's lock; everything else
 // runs on the select thread.
 #include <algorithm>
 #include <atomic>
@@ -74,9 +74,9 @@ public:
 
     // Receive buffer capacity, readable from any thread.
     size_t receiveCapacity() const { return m_recvCapacity.load(std::memory_order_relaxed); }
-    // Capacities of the two send buffers, under the send lock.
+    // Capacities of the two send buffers, under the buffer lock.
     void sendBufferCapacities(size_t& filling, size_t& sending);
-    // The key bytes in use (all zero before a handshake), under the send lock.
+    // The key bytes in use (all zero before a handshake), under the buffer lock.
     void keyBytes(unsigned char out[4]);
 
     // The sizing value the library hands every connection; kept, not used.
@@ -99,6 +99,9 @@ private:
 
     ByteBuffer m_sending;
     ByteBuffer m_filling;
+    // Guards the send buffers and the key: the core's lock once the handler
+    // is in a core (send frames under it anyway), else a lock of its own.
+    PlatformMutex& bufferLock();
     PlatformMutex m_sendLock;
     size_t m_sentBytes = 0;
     int m_sizing;
