@@ -480,19 +480,18 @@ def parse_actions(text):
             name, args = words[0], words[1:]
             if name not in ACTION_ARGS or len(args) not in ACTION_ARGS[name]:
                 raise ValueError("bad action: %r" % part.strip())
+            # stall and flood take seconds (fractional) first; the rest are counts
+            seconds = 1 if name in ("stall", "flood") else 0
             try:
-                if name == "stall":
-                    if not 0 <= float(args[0]) <= 3600:
+                if seconds and not 0 <= float(args[0]) <= 3600:
+                    raise ValueError
+                for a in args[seconds:]:
+                    if int(a, 0) < 0:
                         raise ValueError
-                else:
-                    for a in args:
-                        if int(a, 0) < 0:
-                            raise ValueError
             except ValueError:
                 raise ValueError("bad action argument: %r" % part.strip())
-            if name != "stall":
-                args = [str(int(a, 0)) for a in args]
-            if name == "send" and int(args[1]) > 0xFFFF:
+            args = args[:seconds] + [str(int(a, 0)) for a in args[seconds:]]
+            if name in ("send", "flood") and int(args[1]) > 0xFFFF:
                 raise ValueError("body too long: %r" % part.strip())
             actions.append([name] + args)
     return actions
