@@ -81,7 +81,7 @@ void BasicNetworkCore::setInterest(BasicNetworkHandler* handler, short events, b
     // hang-up on it at every pass.
     const int s = handler->socket();
     p.fd = p.events ? s : ~s;
-    m_pollChanged = true;
+    m_pollChanged.store(true, std::memory_order_seq_cst);
 }
 
 NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
@@ -97,7 +97,7 @@ NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
             handler->m_pollIndex = static_cast<int>(m_poll.size());
             m_poll.push_back(pollfd{s, POLLIN, 0});
             m_pollHandlers.push_back(handler);
-            m_pollChanged = true;
+            m_pollChanged.store(true, std::memory_order_seq_cst);
         }
         TcpHandler* tcp = asConnection(handler);
         if (tcp && tcp->isHandshakePending()) {
@@ -132,7 +132,7 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
         if (e->pending == 0 && !tcp->isHandshakePending()) {
             setInterest(tcp, POLLOUT, true);
             m_writeRequests.push_back(Ref{id, e->generation});
-            m_writeRequested.store(true, std::memory_order_release);
+            m_writeRequested.store(true, std::memory_order_seq_cst);
             wakeUp = true;
         }
         e->pending += frame;
@@ -242,7 +242,7 @@ void BasicNetworkCore::dropSocket(BasicNetworkHandler* handler) {
     m_poll.pop_back();
     m_pollHandlers.pop_back();
     handler->m_pollIndex = -1;
-    m_pollChanged = true;
+    m_pollChanged.store(true, std::memory_order_seq_cst);
 }
 
 void BasicNetworkCore::applyRemovals() {
@@ -352,18 +352,16 @@ void BasicNetworkCore::waitForSockets(bool holdingWrites) {
     // Announced before the requests are looked at: a request made after the
     // look writes the wake descriptor (see wake).
     m_waiting.store(true, std::memory_order_seq_cst);
-    bool busy;
-    {
+    // The lock only when the list changed: a thread that sends meanwhile
+    // finds the lock free and its cache line where it left it.
+    if (m_pollChanged.load(std::memory_order_seq_cst)) {
         BriefLock lock(m_lock);
-        if (m_pollChanged) {
-            m_pollWork.assign(m_poll.begin(), m_poll.end());
-            m_pollWorkHandlers.assign(m_pollHandlers.begin(), m_pollHandlers.end());
-            if (m_wakeFd >= 0) m_pollWork.push_back(pollfd{m_wakeFd, POLLIN, 0});
-            m_pollChanged = false;
-        }
-        busy = !m_writeRequests.empty();
+        m_pollWork.assign(m_poll.begin(), m_poll.end());
+        m_pollWorkHandlers.assign(m_pollHandlers.begin(), m_pollHandlers.end());
+        if (m_wakeFd >= 0) m_pollWork.push_back(pollfd{m_wakeFd, POLLIN, 0});
+        m_pollChanged.store(false, std::memory_order_relaxed);
     }
-    busy = busy || holdingWrites || m_removalsWaiting.load(std::memory_order_seq_cst) ||
+    bool busy = m_writeRequested.load(std::memory_order_seq_cst) || holdingWrites || m_removalsWaiting.load(std::memory_order_seq_cst) ||
            m_stopped.load(std::memory_order_seq_cst);
     // Shortly after bytes moved, a reply or the next frame is likely within
     // microseconds, and waking from a sleep costs more than that: look again

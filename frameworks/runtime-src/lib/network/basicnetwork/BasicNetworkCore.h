@@ -122,7 +122,7 @@ private:
     bool queueJob(Job* job);
 
     HandlerTable m_table;
-    PlatformMutex m_lock;  // the table, the poll list, the write requests and every pending count
+    alignas(64) PlatformMutex m_lock;  // the table, the poll list, the write requests and every pending count
     std::vector<Ref> m_removals;
     std::atomic<bool> m_removalsWaiting{false};
     PlatformMutex m_removalLock;
@@ -135,7 +135,7 @@ private:
     // select thread copies it only after a change.
     std::vector<pollfd> m_poll;
     std::vector<BasicNetworkHandler*> m_pollHandlers;
-    bool m_pollChanged = true;
+    std::atomic<bool> m_pollChanged{true};  // set under the lock
     std::vector<pollfd> m_pollWork;  // select thread only, the wake descriptor last
     std::vector<BasicNetworkHandler*> m_pollWorkHandlers;
     std::vector<BasicNetworkHandler*> m_readable;
@@ -150,7 +150,7 @@ private:
     std::atomic<bool> m_waiting{false};  // the select thread is in (or about to enter) its wait
     std::chrono::steady_clock::time_point m_lastWork{};  // select thread only
     bool m_worked = false;
-    std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
+    alignas(64) std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
     uint32_t m_sendCountSeen = 0;          // the rest: select thread only
     std::chrono::steady_clock::time_point m_lastSendSeen{};
     std::chrono::steady_clock::time_point m_holdStart{};

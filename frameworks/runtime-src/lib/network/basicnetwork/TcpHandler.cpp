@@ -290,7 +290,6 @@ size_t TcpHandler::shrunkCapacity(size_t capacity, size_t justSent) {
 bool TcpHandler::pushSend(uint16_t /*msgType*/, const char* body, int length, uint16_t bodyCheck) {
     if (length < 0 || length > kMaxMsgBody) return false;
     const size_t bodyLength = static_cast<size_t>(length);
-    BriefLock lock(bufferLock());
     const size_t needed = m_filling.length + kMsgHeadSize + bodyLength;
     if (m_filling.capacity < needed && !m_filling.resize(grownCapacity(m_filling.capacity, needed))) return false;
     unsigned char* out = reinterpret_cast<unsigned char*>(m_filling.data + m_filling.length);

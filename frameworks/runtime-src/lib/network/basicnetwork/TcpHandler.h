@@ -49,7 +49,8 @@ public:
     bool readingMayResume(uint32_t now) override;
 
     // Frames one body, whose crc16 is bodyCheck, into the filling buffer.
-    // False when the buffer could not grow. Called by the core under its lock.
+    // False when the buffer could not grow. Called by the core under its
+    // lock, which is the buffer lock of its handlers.
     bool pushSend(uint16_t msgType, const char* body, int length, uint16_t bodyCheck);
     // Sends the client value on the socket, before the handler joins the
     // core; the handshake must then finish within timeoutMs. False when the
