@@ -311,7 +311,15 @@ TEST_F(Net, ClosedIdsAreReusedOnlyAfterTheirDisconnectWasDelivered) {
     NetID c = -1;
     PeerConn pc = connectPeer(l, c);
     EXPECT_EQ(c, a) << "the most recently freed id comes back first";
-    pumpFor([] { return false; }, 30);
+    // A frame read from the new connection means the select thread has
+    // applied every request made before it: the second request for the old
+    // connection is gone, and the new one is still open.
+    ASSERT_TRUE(pc.sendAll(refFrame(bytesOf("\x03\x00new"))));
+    ASSERT_TRUE(pumpFor([&] { return rec.bodies(c).size() == 1; }));
+    ASSERT_TRUE(net->core().send(c, 3, "\x03\x00out", 5));
+    Bytes header, body;
+    ASSERT_TRUE(pc.recvFrame(header, body));
+    EXPECT_EQ(body, bytesOf("\x03\x00out"));
     EXPECT_EQ(rec.count(Event::DISCONNECT), 1u);
 }
 
