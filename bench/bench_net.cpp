@@ -152,7 +152,6 @@ bool readExact(int fd, char* p, size_t n) {
 constexpr double kRunSeconds = 0.6;  // one measurement
 constexpr int kRuns = 5;
 
-double g_sendTime = 0;
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Round trips per second.
@@ -212,16 +211,12 @@ double framesOurs() {
     const auto start = Clock::now();
     while (secondsSince(start) < kRunSeconds) {
         const long want = counting.frames + static_cast<long>(kConnections) * kWindow;
-        auto t0 = Clock::now();
         for (int k = 0; k < kWindow; ++k)
             for (NetID id : ids) net.core().send(id, 1, body.data(), kBody);
-        g_sendTime += secondsSince(t0);
         for (long spins = 0; counting.frames < want && spins < 100000000; ++spins) net.update();
         frames += static_cast<long>(kConnections) * kWindow;
     }
     const double rate = frames / secondsSince(start);
-    if (getenv("PROBE")) fprintf(stderr, "send share %.2f of %.2f s, %.1f us per round\n", g_sendTime, secondsSince(start), 1e6 * secondsSince(start) / (frames / 3200.0));
-    g_sendTime = 0;
     net.stop();
     return rate;
 }
