@@ -260,8 +260,14 @@ void compare(const char* path, const char* unit, double (*ours)(), double (*plai
 
 int main(int argc, char** argv) {
     // "ours-frames" or "ours-trips" runs only that side, for a profiler.
-    if (argc > 1 && std::string(argv[1]) == "ours-frames") return framesOurs() > 0 ? 0 : 1;
-    if (argc > 1 && std::string(argv[1]) == "ours-trips") return roundTripsOurs() > 0 ? 0 : 1;
+    if (argc > 1 && std::string(argv[1]) == "ours-frames") {
+        std::printf("frames, 100 connections, 32 in flight: ours %.0f /s\n", framesOurs());
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "ours-trips") {
+        std::printf("round trips, one connection: ours %.0f /s\n", roundTripsOurs());
+        return 0;
+    }
     std::printf("medians of %d runs of %.1f s each\n", kRuns, kRunSeconds);
     compare("round trips, one connection", "/s", roundTripsOurs, roundTripsPeer);
     compare("frames, 100 connections, 32 in flight", "/s", framesOurs, framesPeer);
