@@ -191,7 +191,7 @@ TEST(GameServerDouble, AFloodingServerIsSlowedWhileItsFramesAndOtherConnectionsF
     // Nobody consumes: the client stops reading at its limit and TCP holds the server back.
     ASSERT_TRUE(waitFor([&] { return net.core().isReadPaused(flood); }, 20000, sample));
     sample();
-    EXPECT_GE(most, TcpHandler::kBacklogLimit);
+    EXPECT_GT(most, TcpHandler::kBacklogResume);
     // Frames reach the script during the flood, the one sent before it
     // first, and reading goes on as they are consumed: many times what the
     // limit lets wait.

@@ -52,7 +52,10 @@ char* JobRecv::allocateBlock(size_t size) {
 
 JobRecv::~JobRecv() {
     if (m_block != m_inline) MsgMemFree(m_block);
-    if (m_backlog) m_backlog->fetch_sub(m_cost, std::memory_order_acq_rel);
+    if (m_backlog) {
+        m_backlog->bytes.fetch_sub(m_cost, std::memory_order_acq_rel);
+        m_backlog->jobs.fetch_sub(1, std::memory_order_acq_rel);
+    }
 }
 
 void JobRecv::deliverNext(INetworkCallback* callback) {

@@ -74,9 +74,13 @@ public:
     BasicNetworkCore* m_core;
 };
 
-// The bytes a connection received that the update thread has not yet
-// consumed: the select thread adds, the jobs subtract when they go.
-using ReceiveBacklog = std::shared_ptr<std::atomic<int64_t>>;
+// What a connection received that the update thread has not yet consumed:
+// the select thread adds, the jobs subtract when they go.
+struct ReceiveBacklogCount {
+    std::atomic<int64_t> bytes{0};  // frames as they came, headers included
+    std::atomic<int64_t> jobs{0};
+};
+using ReceiveBacklog = std::shared_ptr<ReceiveBacklogCount>;
 
 // The message bodies one read completed, in order, in one block: `count`
 // entries {u32 offset, u32 length}, then the bodies. A block of up to

@@ -44,7 +44,7 @@ TcpHandler::TcpHandler(int socket, int sizing, int requestId)
     }
     m_sending.resize(kInitialSendBuffer);
     m_filling.resize(kInitialSendBuffer);
-    m_backlog = std::make_shared<std::atomic<int64_t>>(0);
+    m_backlog = std::make_shared<ReceiveBacklogCount>();
     if (requestId > 0) {
         m_requestId = requestId;
         m_key.makeClientValue();
@@ -204,7 +204,8 @@ bool TcpHandler::cutFrames() {
         m_recvState = 0;
     }
     if (m_recv.unread() == 0) m_recv.length = m_recv.offset = 0;
-    m_backlog->fetch_add(cost, std::memory_order_acq_rel);
+    m_backlog->bytes.fetch_add(cost, std::memory_order_acq_rel);
+    m_backlog->jobs.fetch_add(1, std::memory_order_acq_rel);
     post(job);
     return true;
 }
@@ -220,7 +221,11 @@ bool TcpHandler::processReceived() {
     return true;
 }
 
-bool TcpHandler::readingMayResume(uint32_t) { return receiveBacklog() <= kBacklogResume; }
+int64_t TcpHandler::heldBytes() const {
+    return receiveBacklog() + static_cast<int64_t>(sizeof(JobRecv)) * m_backlog->jobs.load(std::memory_order_acquire);
+}
+
+bool TcpHandler::readingMayResume(uint32_t) { return heldBytes() <= kBacklogResume; }
 
 void TcpHandler::onReadable() {
     if (m_socket < 0 || m_removing) return;
@@ -256,7 +261,7 @@ void TcpHandler::onReadable() {
     }
     // Too much is waiting for the update thread: leave the rest in the
     // socket until it has caught up.
-    if (m_core && receiveBacklog() > kBacklogLimit) m_core->pauseReading(this);
+    if (m_core && heldBytes() > kBacklogLimit) m_core->pauseReading(this);
 }
 
 void TcpHandler::receiveBytes(const char* data, size_t length) {

@@ -28,10 +28,11 @@ public:
     // Bytes read from one connection per pass of the select thread at most,
     // so that one busy peer cannot hold the others (and the sends) back.
     static constexpr size_t kReadPerPass = 4 * kReadChunk;
-    // Received bytes the update thread has not consumed yet, above which the
-    // connection is not read (TCP then slows the peer), and the level below
-    // which reading goes on. A connection thus holds at most about
-    // kBacklogLimit + kReadPerPass + kMaxReceiveBuffer bytes of received data.
+    // Memory held by received data the update thread has not consumed yet
+    // (the bytes and their jobs), above which the connection is not read (TCP
+    // then slows the peer), and the level below which reading goes on. A
+    // connection thus holds at most about kBacklogLimit + kReadPerPass +
+    // kMaxReceiveBuffer bytes for received data.
     static constexpr int64_t kBacklogLimit = 1 << 20;
     static constexpr int64_t kBacklogResume = kBacklogLimit / 2;
     // Sending buffers above this size shrink when they carry little.
@@ -71,7 +72,9 @@ public:
     void receiveBytes(const char* data, size_t length);
     // Bytes posted as bodies (each counted with its header) and not yet
     // consumed by the update thread.
-    int64_t receiveBacklog() const { return m_backlog->load(std::memory_order_acquire); }
+    int64_t receiveBacklog() const { return m_backlog->bytes.load(std::memory_order_acquire); }
+    // The memory that backlog takes: its bytes and the jobs that carry them.
+    int64_t heldBytes() const;
 
     // Receive buffer capacity, readable from any thread.
     size_t receiveCapacity() const { return m_recvCapacity.load(std::memory_order_relaxed); }
