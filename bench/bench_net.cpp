@@ -1,11 +1,9 @@
 // Loopback throughput of the TCP library against a plain blocking-socket
 // client sending the same bytes, both talking to the same echo peer:
 //   round trips per second with one frame in flight on one connection, and
-//   frames per second with 100 connections and many frames in flight.
-// Figures only. Each plain-socket run also reports the library's rate as a
-// share of its own ("library_share"), taken from the library run before it.
-#include <benchmark/benchmark.h>
-
+//   frames per second with 100 connections and 32 frames in flight on each.
+// Figures only: each path runs ours and the peer in turn, five times each,
+// and prints the medians and their ratio (ours / peer).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,9 +12,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -148,56 +149,53 @@ bool readExact(int fd, char* p, size_t n) {
     return true;
 }
 
-// Rates of the last (longest) run of each benchmark, for the shares.
-double g_libRoundTrips = 0, g_plainRoundTrips = 0, g_libFrames = 0, g_plainFrames = 0;
+constexpr double kRunSeconds = 0.6;  // one measurement
+constexpr int kRuns = 5;
 
-double rate(long count, Clock::time_point start) {
-    const double s = std::chrono::duration<double>(Clock::now() - start).count();
-    return s > 0 ? count / s : 0;
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void BM_RoundTrip_Library(benchmark::State& state) {
+// Round trips per second.
+double roundTripsOurs() {
     BasicNetwork net(10240, 0x100000);
     Counting counting;
     net.setCallback(&counting);
     net.start();
     NetID id = -1;
-    if (!net.connect(0x7F000001, peer().port(), id, 2000)) {
-        state.SkipWithError("connect failed");
-        return;
-    }
+    if (!net.connect(0x7F000001, peer().port(), id, 2000)) return 0;
     std::vector<char> body(kBody, 0x5A);
     long trips = 0;
     const auto start = Clock::now();
-    for (auto _ : state) {
-        const long want = counting.frames + 1;
-        net.core().send(id, 1, body.data(), kBody);
-        // The game calls update once a frame; here it spins to measure the road itself.
-        for (long spins = 0; counting.frames < want && spins < 100000000; ++spins) net.update();
-        ++trips;
+    while (secondsSince(start) < kRunSeconds) {
+        for (int i = 0; i < 64; ++i, ++trips) {
+            const long want = counting.frames + 1;
+            net.core().send(id, 1, body.data(), kBody);
+            // The game calls update once a frame; here it spins to measure the road itself.
+            for (long spins = 0; counting.frames < want && spins < 100000000; ++spins) net.update();
+        }
     }
-    g_libRoundTrips = rate(trips, start);
-    state.SetItemsProcessed(trips);
+    const double rate = trips / secondsSince(start);
     net.stop();
+    return rate;
 }
 
-void BM_RoundTrip_PlainSocket(benchmark::State& state) {
+double roundTripsPeer() {
     const int fd = plainConnect();
     std::vector<char> frame = plainFrame(), back(frame.size());
     long trips = 0;
     const auto start = Clock::now();
-    for (auto _ : state) {
-        ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
-        readExact(fd, back.data(), back.size());
-        ++trips;
+    while (secondsSince(start) < kRunSeconds) {
+        for (int i = 0; i < 64; ++i, ++trips) {
+            ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+            readExact(fd, back.data(), back.size());
+        }
     }
-    g_plainRoundTrips = rate(trips, start);
-    state.SetItemsProcessed(trips);
-    if (g_libRoundTrips > 0 && g_plainRoundTrips > 0) state.counters["library_share"] = g_libRoundTrips / g_plainRoundTrips;
+    const double rate = trips / secondsSince(start);
     ::close(fd);
+    return rate;
 }
 
-void BM_Frames100_Library(benchmark::State& state) {
+// Frames per second over 100 connections, 32 in flight on each.
+double framesOurs() {
     BasicNetwork net(10240, 0x100000);
     Counting counting;
     net.setCallback(&counting);
@@ -205,28 +203,25 @@ void BM_Frames100_Library(benchmark::State& state) {
     std::vector<NetID> ids;
     for (int i = 0; i < kConnections; ++i) {
         NetID id = -1;
-        if (!net.connect(0x7F000001, peer().port(), id, 2000)) {
-            state.SkipWithError("connect failed");
-            return;
-        }
+        if (!net.connect(0x7F000001, peer().port(), id, 2000)) return 0;
         ids.push_back(id);
     }
     std::vector<char> body(kBody, 0x5A);
     long frames = 0;
     const auto start = Clock::now();
-    for (auto _ : state) {
+    while (secondsSince(start) < kRunSeconds) {
         const long want = counting.frames + static_cast<long>(kConnections) * kWindow;
         for (int k = 0; k < kWindow; ++k)
             for (NetID id : ids) net.core().send(id, 1, body.data(), kBody);
         for (long spins = 0; counting.frames < want && spins < 100000000; ++spins) net.update();
         frames += static_cast<long>(kConnections) * kWindow;
     }
-    g_libFrames = rate(frames, start);
-    state.SetItemsProcessed(frames);
+    const double rate = frames / secondsSince(start);
     net.stop();
+    return rate;
 }
 
-void BM_Frames100_PlainSocket(benchmark::State& state) {
+double framesPeer() {
     std::vector<int> fds;
     for (int i = 0; i < kConnections; ++i) fds.push_back(plainConnect());
     std::vector<char> frame = plainFrame();
@@ -235,22 +230,46 @@ void BM_Frames100_PlainSocket(benchmark::State& state) {
     std::vector<char> back(batch.size());
     long frames = 0;
     const auto start = Clock::now();
-    for (auto _ : state) {
+    while (secondsSince(start) < kRunSeconds) {
         for (int fd : fds) ::send(fd, batch.data(), batch.size(), MSG_NOSIGNAL);
         for (int fd : fds) readExact(fd, back.data(), back.size());
         frames += static_cast<long>(kConnections) * kWindow;
     }
-    g_plainFrames = rate(frames, start);
-    state.SetItemsProcessed(frames);
-    if (g_libFrames > 0 && g_plainFrames > 0) state.counters["library_share"] = g_libFrames / g_plainFrames;
+    const double rate = frames / secondsSince(start);
     for (int fd : fds) ::close(fd);
+    return rate;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void compare(const char* path, const char* unit, double (*ours)(), double (*plain)()) {
+    std::vector<double> a, b;
+    for (int i = 0; i < kRuns; ++i) {  // alternated, so that load on the machine hits both alike
+        a.push_back(ours());
+        b.push_back(plain());
+    }
+    const double mo = median(a), mp = median(b);
+    std::printf("%-44s ours %10.0f %s   peer %10.0f %s   ratio %.2f\n", path, mo, unit, mp, unit, mp > 0 ? mo / mp : 0);
+    std::fflush(stdout);
 }
 
 }  // namespace
 
-BENCHMARK(BM_RoundTrip_Library)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_RoundTrip_PlainSocket)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Frames100_Library)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Frames100_PlainSocket)->UseRealTime()->MinTime(2.0);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // "ours-frames" or "ours-trips" runs only that side, for a profiler.
+    if (argc > 1 && std::string(argv[1]) == "ours-frames") {
+        std::printf("frames, 100 connections, 32 in flight: ours %.0f /s\n", framesOurs());
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "ours-trips") {
+        std::printf("round trips, one connection: ours %.0f /s\n", roundTripsOurs());
+        return 0;
+    }
+    std::printf("medians of %d runs of %.1f s each\n", kRuns, kRunSeconds);
+    compare("round trips, one connection", "/s", roundTripsOurs, roundTripsPeer);
+    compare("frames, 100 connections, 32 in flight", "/s", framesOurs, framesPeer);
+    return 0;
+}

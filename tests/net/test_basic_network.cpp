@@ -2,14 +2,26 @@
 // framing on the wire, cutting, closes and ids.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/resource.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "NetTestUtil.h"
 #include "basicnetwork/BasicNetwork.h"
+#include "basicnetwork/ListenHandler.h"
 #include "basicnetwork/SessionKey.h"
+#include "basicnetwork/TcpHandler.h"
 #include "lib/memory/MsgMemPool.h"
+#include "lib/platform/PlatformTime.h"
+#include "support/LogCapture.h"
 
 using namespace nettest;
 
@@ -299,6 +311,223 @@ TEST_F(Net, ClosedIdsAreReusedOnlyAfterTheirDisconnectWasDelivered) {
     NetID c = -1;
     PeerConn pc = connectPeer(l, c);
     EXPECT_EQ(c, a) << "the most recently freed id comes back first";
-    pumpFor([] { return false; }, 30);
+    // A frame read from the new connection means the select thread has
+    // applied every request made before it: the second request for the old
+    // connection is gone, and the new one is still open.
+    ASSERT_TRUE(pc.sendAll(refFrame(bytesOf("\x03\x00new"))));
+    ASSERT_TRUE(pumpFor([&] { return rec.bodies(c).size() == 1; }));
+    ASSERT_TRUE(net->core().send(c, 3, "\x03\x00out", 5));
+    Bytes header, body;
+    ASSERT_TRUE(pc.recvFrame(header, body));
+    EXPECT_EQ(body, bytesOf("\x03\x00out"));
     EXPECT_EQ(rec.count(Event::DISCONNECT), 1u);
+}
+
+TEST(NetIds, ALateRemoveRequestNeverClosesTheConnectionThatReusedTheId) {
+    // A core without its thread: each step of the select loop runs when the
+    // test says, so the interleaving that loses a connection is played exactly.
+    ThreadQueue<Job*> jobs(16);
+    BasicNetworkCore core(&jobs, 0, 0);
+    int oldPair[2], newPair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, oldPair), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, newPair), 0);
+    const NetID a = core.addHandler(new TcpHandler(oldPair[0], 0));
+    // The connection is closed; a second request for it (the script's
+    // disconnect crossing the peer's close) arrives only afterwards.
+    core.requestRemove(a);
+    core.applyRemovals();
+    core.requestRemove(a);
+    core.flushJobs();
+    Recorder rec;
+    Job* job = nullptr;
+    ASSERT_TRUE(jobs.pop(job, 0));
+    job->invoke(&rec);
+    delete job;  // the disconnect is delivered: the id is free
+    const NetID b = core.addHandler(new TcpHandler(newPair[0], 0));
+    ASSERT_EQ(b, a);
+    core.applyRemovals();
+    core.flushJobs();
+    EXPECT_EQ(core.handlerCount(), 1) << "the new connection holding the id stays open";
+    EXPECT_EQ(core.getPending(b), 0);
+    EXPECT_FALSE(jobs.pop(job, 0)) << "no disconnect for the new connection";
+    ASSERT_EQ(rec.events.size(), 1u);
+    EXPECT_EQ(rec.events[0].kind, Event::DISCONNECT);
+    ::close(oldPair[1]);
+    ::close(newPair[1]);
+}
+
+TEST_F(Net, AnInterruptedUpdateGoesOnWithTheNextFrameOfTheSameRead) {
+    struct Interrupting : Recorder {
+        BasicNetwork* net = nullptr;
+        void OnRecv(NetID id, uint16_t type, uint8_t flag, const char* body, int length) override {
+            Recorder::OnRecv(id, type, flag, body, length);
+            net->interruptUpdate();
+        }
+    } interrupting;
+    interrupting.net = net.get();
+    net->setCallback(&interrupting);
+    PeerListener l;
+    NetID id = -1;
+    PeerConn peer = connectPeer(l, id);
+    Bytes stream;
+    for (uint8_t i = 0; i < 3; ++i) {
+        Bytes f = refFrame(Bytes{i, 0});
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    ASSERT_TRUE(peer.sendAll(stream));
+    ASSERT_TRUE(waitFor([&] { return net->core().getReceiveBacklog(id) == 3 * 18; }));
+    for (size_t i = 1; i <= 3; ++i) {
+        net->update();
+        ASSERT_EQ(interrupting.bodies(id).size(), i) << "one frame per interrupted update";
+        EXPECT_EQ(interrupting.bodies(id).back(), (Bytes{static_cast<uint8_t>(i - 1), 0}));
+    }
+    EXPECT_EQ(net->core().getReceiveBacklog(id), 0);
+    net->setCallback(&rec);
+}
+
+namespace {
+
+// The local IPv4 address a listening socket on `port` is bound to, as the
+// system lists it, or "" when nothing listens there.
+std::string listeningAddress(uint16_t port) {
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line);  // the column titles
+    while (std::getline(in, line)) {
+        unsigned slot = 0, address = 0, localPort = 0, state = 0;
+        char rest[64];
+        if (std::sscanf(line.c_str(), " %u: %8X:%4X %63s %X", &slot, &address, &localPort, rest, &state) != 5) continue;
+        if (localPort != port || state != 0x0A) continue;  // 0x0A: listening
+        in_addr a{};
+        a.s_addr = address;  // the kernel prints the address in memory order
+        return ipv4ToDottedText(a);
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST_F(Net, ListenTakesLocalhostAsLoopbackAndRefusesAddressesThatDoNotParse) {
+    testsupport::LogCapture log("net");
+    struct Case {
+        const char* ip;
+        const char* bound;  // null: refused
+    };
+    for (const Case& c : {Case{nullptr, "0.0.0.0"}, Case{"localhost", "127.0.0.1"}, Case{"127.0.0.1", "127.0.0.1"},
+                          Case{"0.0.0.0", "0.0.0.0"}, Case{"", nullptr}, Case{"::1", nullptr},
+                          Case{"999.1.1.1", nullptr}, Case{"game.example", nullptr}}) {
+        SCOPED_TRACE(c.ip ? c.ip : "(null)");
+        rec.events.clear();
+        NetID id = 77;
+        const bool ok = net->listen(0, 8, id, c.ip);
+        ASSERT_EQ(ok, c.bound != nullptr);
+        if (!ok) {
+            EXPECT_EQ(id, 77);
+            EXPECT_NE(log.text().find(std::string("cannot listen on \"") + c.ip + "\": not an IPv4 address"),
+                      std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(listeningAddress(net->core().getListenPort(id)), c.bound);
+        net->core().requestRemove(id);
+        ASSERT_TRUE(pumpFor([&] { return rec.count(Event::DISCONNECT, id) == 1; }));
+    }
+    EXPECT_EQ(net->core().handlerCount(), 0);
+}
+
+TEST_F(Net, AcceptBacksOffWhileDescriptorsAreUsedUpAndThenAcceptsTheWaitingPeer) {
+    testsupport::LogCapture log("net");
+    NetID listenId = -1;
+    ASSERT_TRUE(net->listen(0, 16, listenId, "127.0.0.1"));
+    const uint16_t port = net->core().getListenPort(listenId);
+    cocos2d::log("descriptors run out now");  // the log file is open before they do
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 0;
+    for (int fd = 0; fd < static_cast<int>(std::min<rlim_t>(saved.rlim_cur, 1 << 16)); ++fd)
+        if (::fcntl(fd, F_GETFD) >= 0) highest = fd;
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(highest) + 64;  // few enough to use up
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Every free descriptor but one is taken; the peer's socket takes the
+    // last, so the library's accept finds none.
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(null, 0);
+    std::vector<int> held{null};
+    for (int fd; (fd = ::dup(null)) >= 0;) held.push_back(fd);
+    ASSERT_FALSE(held.empty());
+    ::close(held.back());
+    held.pop_back();
+    PeerConn peer = peerConnect(port);
+    ASSERT_TRUE(peer.valid());
+    const bool paused = waitFor([&] { return net->core().isReadPaused(listenId); });
+    // Several retry periods go by while nothing is free.
+    const uint32_t start = PlatformTickCount();
+    waitFor([&] { return PlatformTickCount() - start > 4 * ListenHandler::kAcceptRetryMs; });
+    for (int fd : held) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(paused) << "the listening socket is not watched while accepts cannot succeed";
+    ASSERT_TRUE(pumpFor([&] { return rec.count(Event::ACCEPT) == 1; }));
+    const std::string text = log.text();
+    size_t lines = 0;
+    for (size_t at = 0; (at = text.find("ListenHandler::onReadable accept on port", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, 1u) << "one line for the whole time without descriptors:\n" << text;
+    EXPECT_FALSE(net->core().isReadPaused(listenId));
+    ASSERT_TRUE(peer.sendAll(refFrame(bytesOf("\x05\x00in"))));
+    const NetID accepted = rec.events[0].netId;
+    ASSERT_TRUE(pumpFor([&] { return rec.bodies(accepted).size() == 1; }));
+}
+
+namespace {
+
+// A name lookup that hangs for "stall.invalid" until the test lets it go.
+std::mutex g_stallLock;
+std::condition_variable g_stallChanged;
+bool g_stallReleased = false;
+int g_stalled = 0;
+
+int stallingLookup(const char* host, const char* service, const addrinfo* hints, addrinfo** out) {
+    if (std::string(host) != "stall.invalid") return ::getaddrinfo(host, service, hints, out);
+    std::unique_lock<std::mutex> lock(g_stallLock);
+    ++g_stalled;
+    g_stallChanged.notify_all();
+    g_stallChanged.wait(lock, [] { return g_stallReleased; });
+    return ::getaddrinfo("127.0.0.1", service, hints, out);
+}
+
+void releaseStalledLookups() {
+    std::lock_guard<std::mutex> lock(g_stallLock);
+    g_stallReleased = true;
+    g_stallChanged.notify_all();
+}
+
+}  // namespace
+
+TEST_F(Net, AStalledNameLookupEndsAtItsTimeOutAndHoldsNoLaterConnect) {
+    g_stallReleased = false;
+    setNameLookupForTesting(&stallingLookup);
+    PeerListener l;
+    const std::string service = std::to_string(l.port());
+    int stalled = 0, byAddress = 0, byName = 0;
+    ASSERT_TRUE(net->connectAsyncByName("stall.invalid", service.c_str(), stalled, 200));
+    ASSERT_TRUE(net->connectAsync(kLoopback, l.port(), byAddress, 2000));
+    ASSERT_TRUE(net->connectAsyncByName("127.0.0.1", service.c_str(), byName, 2000));
+    // Both later requests connect while the first lookup still hangs.
+    PeerConn first = l.accept(), second = l.accept();
+    const bool bothConnected = first.valid() && second.valid();
+    const bool failedInTime = pumpFor([&] { return rec.count(Event::CONNECT) >= 1; });
+    const size_t stalledAtTheEnd = [] {
+        std::lock_guard<std::mutex> lock(g_stallLock);
+        return static_cast<size_t>(g_stalled);
+    }();
+    releaseStalledLookups();
+    EXPECT_TRUE(bothConnected) << "later requests wait for no lookup";
+    ASSERT_TRUE(failedInTime);
+    EXPECT_EQ(stalledAtTheEnd, 1u);
+    EXPECT_EQ(rec.events[0].kind, Event::CONNECT);
+    EXPECT_EQ(rec.events[0].requestId, stalled);
+    EXPECT_EQ(rec.events[0].success, 0);
+    EXPECT_EQ(rec.events[0].netId, -1);
+    net->stop();  // joins the lookup thread, which frees what it found
+    setNameLookupForTesting(nullptr);
 }

@@ -226,7 +226,7 @@ TEST_F(Scripted, DestroyFromInsideAHandlerWaitsForTheUpdateToEnd) {
     ASSERT_TRUE(peer.sendAll(stream));
     // All three frames are queued before the update that runs the handler.
     BasicNetwork* lib = GsNetService::getInstanceIfCreated()->network();
-    ASSERT_TRUE(waitFor([&] { return lib->queuedJobCount() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return lib->core().getReceiveBacklog(id) == 3 * (16 + 2); }));
     tick();
     EXPECT_EQ(GameNetManager::getInstanceIfCreated(), nullptr);
     EXPECT_EQ(GsNetService::getInstanceIfCreated(), nullptr);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "NetTestUtil.h"
 #include "basicnetwork/BasicNetwork.h"
 #include "basicnetwork/SessionKey.h"
+#include "basicnetwork/TcpHandler.h"
 #include "lib/memory/MsgMemPool.h"
 
 using namespace nettest;
@@ -166,5 +168,49 @@ TEST(GameServerDouble, BlockingConnectUsesAZeroKey) {
     EXPECT_EQ(rec.bodies(id), (std::vector<Bytes>{bytesOf("\x05\x00" "abc"), Bytes{0x06, 0x00}}));
     EXPECT_EQ(rec.count(Event::CONNECT), 0u);
     EXPECT_TRUE(server.expectLine("DONE 1 2"));
+    net.stop();
+}
+
+TEST(GameServerDouble, AFloodingServerIsSlowedWhileItsFramesAndOtherConnectionsFlow) {
+    GameServer flooding({"--max-seconds", "60", "--actions", "send 1 5; flood 30 2"});
+    GameServer echo({"--max-seconds", "60", "--actions", "echo"});
+    ASSERT_NE(flooding.port(), 0);
+    ASSERT_NE(echo.port(), 0);
+    BasicNetwork net(10240, 0x100000);
+    Recorder rec;
+    net.setCallback(&rec);
+    net.start();
+    NetID flood = -1, other = -1;
+    ASSERT_TRUE(net.connect(kLoopback, flooding.port(), flood, 5000));
+    ASSERT_TRUE(net.connect(kLoopback, echo.port(), other, 5000));
+    // What one connection may hold of received and unconsumed bytes.
+    const int64_t bound = TcpHandler::kBacklogLimit + TcpHandler::kReadPerPass + TcpHandler::kMaxReceiveBuffer;
+    int64_t most = 0;
+    auto sample = [&] { most = std::max(most, net.core().getReceiveBacklog(flood)); };
+
+    // Nobody consumes: the client stops reading at its limit and TCP holds the server back.
+    ASSERT_TRUE(waitFor([&] { return net.core().isReadPaused(flood); }, 20000, sample));
+    sample();
+    EXPECT_GT(most, TcpHandler::kBacklogResume);
+    // Frames reach the script during the flood, the one sent before it
+    // first, and reading goes on as they are consumed: many times what the
+    // limit lets wait.
+    const size_t many = 8 * static_cast<size_t>(TcpHandler::kBacklogLimit / 18);
+    ASSERT_TRUE(pump(net, [&] {
+        sample();
+        return rec.bodies(flood).size() >= many;
+    }, 30000));
+    const auto bodies = rec.bodies(flood);
+    EXPECT_EQ(bodies[0], (Bytes{0, 0, 2, 3, 4}));
+    for (size_t k = 0; k + 1 < bodies.size() && k < 65536; ++k)
+        ASSERT_EQ(bodies[k + 1], (Bytes{static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8)})) << k;
+    // The other connection and its sends keep working meanwhile.
+    for (uint8_t round = 0; round < 5; ++round) {
+        const char body[3] = {0x07, 0x00, static_cast<char>(round)};
+        ASSERT_TRUE(net.core().send(other, 7, body, 3));
+        ASSERT_TRUE(pump(net, [&] { sample(); return rec.bodies(other).size() == round + 1u; }, 10000));
+        EXPECT_EQ(rec.bodies(other).back(), (Bytes{0x07, 0x00, round}));
+    }
+    EXPECT_LE(most, bound) << "received data held for one connection stays bounded";
     net.stop();
 }

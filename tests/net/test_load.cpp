@@ -139,7 +139,8 @@ TEST(Load, ElevenHundredConnectionsEachExchangeAFrame) {
 }
 
 TEST(Load, JobsBeyondTheQueueWaitInOrder) {
-    BasicNetwork net(10240, 0x100000);
+    // A queue of one job: every later read's job waits in the overflow.
+    BasicNetwork net(1, 0x100000);
     Recorder rec;
     net.setCallback(&rec);
     net.start();
@@ -154,16 +155,21 @@ TEST(Load, JobsBeyondTheQueueWaitInOrder) {
         stream.insert(stream.end(), f.begin(), f.end());
     }
     ASSERT_TRUE(peer.sendAll(stream));
-    ASSERT_TRUE(waitFor([&] { return net.queuedJobCount() == 10240 && net.core().overflowSize() == kFrames - 10240u; },
-                        20000));
-    // One update runs only what was queued when it began: the frames that
+    // More bytes than one read takes: at least three jobs.
+    static_assert(kFrames * 18 > 2 * TcpHandler::kReadChunk, "the stream needs three reads");
+    ASSERT_TRUE(waitFor([&] { return net.core().getReceiveBacklog(id) == kFrames * 18; }, 20000));
+    EXPECT_EQ(net.queuedJobCount(), 1u);
+    EXPECT_GE(net.core().overflowSize(), 2u);
+    // One update runs only what was queued when it began: the jobs that
     // move up from the overflow meanwhile wait for the next one.
     net.update();
-    EXPECT_EQ(rec.count(Event::RECV), 10240u);
+    EXPECT_GT(rec.count(Event::RECV), 0u);
+    EXPECT_LT(rec.count(Event::RECV), static_cast<size_t>(kFrames));
     ASSERT_TRUE(pump(net, [&] { return rec.count(Event::RECV) == kFrames; }, 20000));
     const auto bodies = rec.bodies(id);
     for (int i = 0; i < kFrames; ++i)
         ASSERT_EQ(bodies[i], (Bytes{static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)})) << i;
+    EXPECT_EQ(net.core().getReceiveBacklog(id), 0);
     net.stop();
     EXPECT_EQ(msgmempool::MsgMemPool::instance().outstanding(), 0);
 }
@@ -272,8 +278,9 @@ TEST(Load, StopFreesQueuedJobsWithoutCallbacks) {
         stream.insert(stream.end(), f.begin(), f.end());
     }
     ASSERT_TRUE(peer.sendAll(stream));
-    ASSERT_TRUE(waitFor([&] { return net.queuedJobCount() == 100; }));
-    EXPECT_EQ(msgmempool::MsgMemPool::instance().outstanding(), baseline + 100);
+    ASSERT_TRUE(waitFor([&] { return net.core().getReceiveBacklog(id) == 100 * (16 + 100); }));
+    EXPECT_GT(net.queuedJobCount(), 0u);
+    EXPECT_GT(msgmempool::MsgMemPool::instance().outstanding(), baseline);
     net.stop();
     EXPECT_EQ(net.queuedJobCount(), 0u);
     EXPECT_EQ(msgmempool::MsgMemPool::instance().outstanding(), baseline);

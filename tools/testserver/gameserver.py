@@ -43,6 +43,7 @@ Standard output, one event per line, flushed at once:
   RECV <len> <hex>               a frame arrived (with --log-frames or after
                                  the recvlog action): body length and the hex
                                  of its first 16 body bytes ("-" when empty)
+  FLOOD <conn#> <frames>         a flood action ended
   DONE <conn#> <good frames>     a connection ended; the number of incoming
                                  frames that passed the checks (all frames
                                  with --no-check-headers)
@@ -72,6 +73,11 @@ Actions (each connection runs the whole list on its own thread):
   close           close the connection (orderly: FIN first)
   wait N          read N frames without answering
   recvlog         from here on print a RECV line for each received frame
+  flood S SIZE    for S seconds (may be fractional) write frames of SIZE
+                  bytes as fast as the client takes them (body as for send,
+                  the index counting on from 0 and wrapping at 65,536), then
+                  print FLOOD <conn#> <frames written>; what the client sends
+                  meanwhile is not read
 
 When the list ends with the connection still open, the server keeps reading
 (checking and counting frames, answering nothing) until the peer closes or
@@ -104,6 +110,8 @@ DRAIN_QUIET_SECONDS = 0.2
 # Hard caps on loops that the clock already bounds, in case the clock is odd.
 MAX_FRAMES_PER_CONN = 1_000_000
 MAX_ACTIONS = 10_000
+# Frames per write of a flood: one whole turn of the 16-bit frame counter.
+FLOOD_BLOCK_FRAMES = 65536
 
 
 def _crc16_table():
@@ -435,7 +443,20 @@ class Connection:
                 self.read_frame()
         elif name == "recvlog":
             self.log_frames = True
+        elif name == "flood":
+            self._flood(float(args[0]), int(args[1]))
         return True
+
+    def _flood(self, seconds, size):
+        # One whole turn of the frame counter, built once and written again
+        # and again: the checksums stay right and writing is all that is left.
+        block = b"".join(self.frame(send_pattern_body(i, size)) for i in range(FLOOD_BLOCK_FRAMES))
+        end = min(time.monotonic() + seconds, self.deadline)
+        written = 0
+        while time.monotonic() < end and not self.stop.is_set():
+            self.write(block)
+            written += FLOOD_BLOCK_FRAMES
+        self.out.line("FLOOD %d %d" % (self.number, written))
 
 
 # name -> allowed argument counts, checked before the server starts so a typo
@@ -444,7 +465,7 @@ ACTION_ARGS = {
     "echo": (0, 1), "send": (2,), "split": (0,), "coalesce": (0,),
     "empty": (0,), "closehead": (0,), "closebody": (0,), "reset": (0,),
     "stall": (1,), "garbage": (0,), "close": (0,), "wait": (1,),
-    "recvlog": (0,),
+    "recvlog": (0,), "flood": (2,),
 }
 
 
@@ -459,19 +480,18 @@ def parse_actions(text):
             name, args = words[0], words[1:]
             if name not in ACTION_ARGS or len(args) not in ACTION_ARGS[name]:
                 raise ValueError("bad action: %r" % part.strip())
+            # stall and flood take seconds (fractional) first; the rest are counts
+            seconds = 1 if name in ("stall", "flood") else 0
             try:
-                if name == "stall":
-                    if not 0 <= float(args[0]) <= 3600:
+                if seconds and not 0 <= float(args[0]) <= 3600:
+                    raise ValueError
+                for a in args[seconds:]:
+                    if int(a, 0) < 0:
                         raise ValueError
-                else:
-                    for a in args:
-                        if int(a, 0) < 0:
-                            raise ValueError
             except ValueError:
                 raise ValueError("bad action argument: %r" % part.strip())
-            if name != "stall":
-                args = [str(int(a, 0)) for a in args]
-            if name == "send" and int(args[1]) > 0xFFFF:
+            args = args[:seconds] + [str(int(a, 0)) for a in args[seconds:]]
+            if name in ("send", "flood") and int(args[1]) > 0xFFFF:
                 raise ValueError("body too long: %r" % part.strip())
             actions.append([name] + args)
     return actions

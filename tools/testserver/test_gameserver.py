@@ -324,6 +324,25 @@ class ServerTests(unittest.TestCase):
         client.expect_closed()
         server.expect("DONE 1 0")
 
+    def test_flood(self):
+        server = self.start("--actions", "send 1 3;flood 0.2 3;close")
+        client = self.connect(server)
+        self.assertEqual(client.recv(), bytes([0, 0, 2]))
+        frames = 0
+        try:
+            while True:
+                body = client.recv()  # every header checked, counter included
+                if frames < 70000:
+                    index = frames % 65536
+                    self.assertEqual(body, bytes([index & 0xFF, index >> 8, (index * 7 + 2) & 0xFF]))
+                frames += 1
+        except EOFError:
+            pass
+        line = server.expect("FLOOD 1 ")
+        self.assertEqual(int(line.split()[2]), frames)
+        self.assertGreaterEqual(frames, 65536)
+        self.assertEqual(frames % 65536, 0)
+
     def test_recvlog(self):
         server = self.start("--actions", "recvlog;wait 1;close")
         client = self.connect(server)

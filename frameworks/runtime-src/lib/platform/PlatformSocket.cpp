@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -217,7 +218,23 @@ PlatformSocketHandle connectAddress(const sockaddr* address, socklen_t length, i
     return s;
 }
 
+std::atomic<NameLookupFunction> g_nameLookup{nullptr};
+
 }  // namespace
+
+void setNameLookupForTesting(NameLookupFunction lookup) { g_nameLookup.store(lookup, std::memory_order_release); }
+
+int lookUpName(const char* host, const char* service, const addrinfo* hints, addrinfo** out) {
+    const NameLookupFunction lookup = g_nameLookup.load(std::memory_order_acquire);
+    return lookup ? lookup(host, service, hints, out) : ::getaddrinfo(host, service, hints, out);
+}
+
+PlatformSocketHandle connectFirstOf(const addrinfo* list, int timeoutMs) {
+    PlatformSocketHandle s = PLATFORM_INVALID_SOCKET;
+    for (const addrinfo* a = list; a && s < 0; a = a->ai_next)
+        s = connectAddress(a->ai_addr, a->ai_addrlen, a->ai_family, timeoutMs);
+    return s;
+}
 
 PlatformSocketHandle connectWithTimeout(const sockaddr_in& address, int timeoutMs) {
     return connectAddress(reinterpret_cast<const sockaddr*>(&address), sizeof(address), AF_INET, timeoutMs);
@@ -230,10 +247,8 @@ PlatformSocketHandle resolveAndConnect(const char* host, const char* service, in
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* list = nullptr;
-    if (::getaddrinfo(host, service, &hints, &list) != 0) return PLATFORM_INVALID_SOCKET;
-    PlatformSocketHandle s = PLATFORM_INVALID_SOCKET;
-    for (addrinfo* a = list; a && s < 0; a = a->ai_next)
-        s = connectAddress(a->ai_addr, a->ai_addrlen, a->ai_family, timeoutMs);
+    if (lookUpName(host, service, &hints, &list) != 0) return PLATFORM_INVALID_SOCKET;
+    const PlatformSocketHandle s = connectFirstOf(list, timeoutMs);
     ::freeaddrinfo(list);
     return s;
 }
@@ -261,7 +276,7 @@ int resolveToIPv4List(const char* host, const char* service, sockaddr_in* out, i
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* list = nullptr;
-    if (::getaddrinfo(host, service, &hints, &list) != 0) return 0;
+    if (lookUpName(host, service, &hints, &list) != 0) return 0;
     int n = 0;
     for (addrinfo* a = list; a && n < maxCount; a = a->ai_next) {
         if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;

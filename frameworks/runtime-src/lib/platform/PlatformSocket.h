@@ -73,6 +73,17 @@ int SocketSelect(PlatformSocketSet* readSet, PlatformSocketSet* writeSet, Platfo
 
 // ---- connects and lookups ----
 
+struct addrinfo;
+// The host-name lookup every function here uses: getaddrinfo, unless a test
+// put a function of the same shape in its place (null puts getaddrinfo back).
+// Its result is freed with freeaddrinfo.
+using NameLookupFunction = int (*)(const char* host, const char* service, const addrinfo* hints, addrinfo** out);
+void setNameLookupForTesting(NameLookupFunction lookup);
+int lookUpName(const char* host, const char* service, const addrinfo* hints, addrinfo** out);
+// Tries each address of the list in turn, each within timeoutMs; the first
+// connected socket (non-blocking) or -1.
+PlatformSocketHandle connectFirstOf(const addrinfo* list, int timeoutMs);
+
 // A TCP socket connected to `address` within timeoutMs, left non-blocking;
 // -1 when the connect failed or did not finish in time.
 PlatformSocketHandle connectWithTimeout(const sockaddr_in& address, int timeoutMs);

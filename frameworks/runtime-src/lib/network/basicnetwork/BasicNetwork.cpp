@@ -1,6 +1,7 @@
 #include "basicnetwork/BasicNetwork.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 
 #include <climits>
 
@@ -53,7 +54,12 @@ bool BasicNetwork::connect(uint32_t ip, uint16_t port, NetID& id, int timeoutMs,
 }
 
 bool BasicNetwork::connectByName(const char* host, const char* service, NetID& id, int timeoutMs, int requestId) {
-    const int s = resolveAndConnect(host, service, timeoutMs);
+    // The time-out bounds the lookup too; each address then gets it whole
+    // for its connect, as a connect by address does.
+    addrinfo* list = m_resolver.lookUp(host, service, timeoutMs);
+    if (!list) return false;
+    const int s = connectFirstOf(list, timeoutMs);
+    ::freeaddrinfo(list);
     if (s < 0) return false;
     return adoptConnected(s, id, timeoutMs, requestId);
 }
@@ -132,11 +138,14 @@ void BasicNetwork::stop() {
     m_running.store(false, std::memory_order_release);
     m_wakeUp.set();
     m_asyncThread.join();
+    m_resolver.joinAll();
     m_core.stop();
     freeQueuedJobs();
 }
 
 void BasicNetwork::freeQueuedJobs() {
+    delete m_unfinished;
+    m_unfinished = nullptr;
     Job* job = nullptr;
     while (m_jobs.pop(job, 0)) delete job;
 }
@@ -174,11 +183,20 @@ void BasicNetwork::asyncConnectLoop() {
 
 void BasicNetwork::update() {
     m_interrupted = false;
+    // A job that an interrupt cut short goes on first, where it stopped.
+    if (m_unfinished) {
+        if (!m_unfinished->run(m_callback, m_interrupted)) return;
+        delete m_unfinished;
+        m_unfinished = nullptr;
+    }
     const size_t jobs = m_jobs.size();
     for (size_t i = 0; i < jobs && !m_interrupted; ++i) {
         Job* job = nullptr;
         if (!m_jobs.pop(job, 0)) break;
-        job->invoke(m_callback);
+        if (!job->run(m_callback, m_interrupted)) {
+            m_unfinished = job;
+            return;
+        }
         delete job;
     }
     const size_t results = m_results.size();

@@ -8,6 +8,7 @@
 #include "basicnetwork/BasicNetworkCore.h"
 #include "basicnetwork/INetworkCallback.h"
 #include "basicnetwork/Job.h"
+#include "basicnetwork/NameResolver.h"
 #include "basicnetwork/NetDefs.h"
 #include "lib/platform/PlatformSync.h"
 #include "lib/platform/PlatformThread.h"
@@ -45,7 +46,8 @@ public:
     void start();
     // Ends both threads and frees the queued jobs without invoking them. Any
     // connect running on the connect thread finishes first (its time-out
-    // bounds it; a name lookup may take longer).
+    // bounds it), and so does every name lookup, even one whose request has
+    // stopped waiting for it.
     void stop();
     // Runs the jobs that were queued when it started, then the connect
     // results, each on the current callback. Events that arrive meanwhile wait
@@ -79,6 +81,8 @@ private:
     ThreadQueue<ConnectResult> m_results;
     PlatformThread m_asyncThread;
     PlatformEvent m_wakeUp;
+    NameResolver m_resolver;
     std::atomic<bool> m_running{false};
     bool m_interrupted = false;
+    Job* m_unfinished = nullptr;  // update thread only
 };

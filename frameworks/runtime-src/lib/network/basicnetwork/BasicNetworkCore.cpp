@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "base/ccLog.h"
 #include "basicnetwork/BasicNetworkHandler.h"
+#include "basicnetwork/BriefLock.h"
+#include "basicnetwork/InnerServerMsgHead.h"
 #include "basicnetwork/Job.h"
 #include "basicnetwork/ListenHandler.h"
 #include "basicnetwork/TcpHandler.h"
@@ -20,19 +23,10 @@ TcpHandler* asConnection(BasicNetworkHandler* h) {
     return h && h->kind() == BasicNetworkHandler::KIND_CONNECTION ? static_cast<TcpHandler*>(h) : nullptr;
 }
 
-void copySet(PlatformSocketSet& to, const PlatformSocketSet& from) {
-    to.fd_count = from.fd_count;
-    std::memcpy(to.fd_array, from.fd_array, from.fd_count * sizeof(from.fd_array[0]));
-}
-
 }  // namespace
 
 BasicNetworkCore::BasicNetworkCore(ThreadQueue<Job*>* jobQueue, uint32_t keyAddend, int64_t sendBufferLimit)
     : m_jobs(jobQueue), m_keyAddend(keyAddend), m_sendLimit(sendBufferLimit > 0 ? sendBufferLimit : kDefaultSendBufferLimit) {
-    SocketSetZero(m_readSet);
-    SocketSetZero(m_writeSet);
-    SocketSetZero(m_readWork);
-    SocketSetZero(m_writeWork);
     // Sends and new sockets wake the select thread at once instead of at the
     // end of its current wait; without the descriptor it still works, only slower.
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -42,17 +36,18 @@ BasicNetworkCore::~BasicNetworkCore() {
     stop();
     std::vector<BasicNetworkHandler*> left;
     {
-        PlatformAutoLock lock(m_lock);
+        BriefLock lock(m_lock);
         for (int id = m_table.first(); id < m_table.pastLast(); ++id) {
             if (BasicNetworkHandler* h = m_table.get(id)) {
                 left.push_back(h);
                 m_table.remove(id);
             }
         }
-        SocketSetZero(m_readSet);
-        SocketSetZero(m_writeSet);
-        m_maxSocket = -1;
+        m_poll.clear();
+        m_pollHandlers.clear();
         m_handshaking.clear();
+        m_handshakingCount.store(0);
+        m_writeRequests.clear();
     }
     for (BasicNetworkHandler* h : left) delete h;
     {
@@ -69,28 +64,47 @@ BasicNetworkCore::~BasicNetworkCore() {
 }
 
 void BasicNetworkCore::wake() {
-    if (m_wakeFd < 0) return;
+    // A select thread that is busy looks at every request before it waits
+    // again (it announces the wait first), so only a waiting one needs the
+    // descriptor written.
+    if (m_wakeFd < 0 || !m_waiting.load(std::memory_order_seq_cst)) return;
     const uint64_t one = 1;
     ssize_t r = ::write(m_wakeFd, &one, sizeof(one));
     (void)r;  // a full counter already wakes the thread
+}
+
+void BasicNetworkCore::setInterest(BasicNetworkHandler* handler, short events, bool on) {
+    const int index = handler->m_pollIndex;
+    if (index < 0) return;
+    pollfd& p = m_poll[static_cast<size_t>(index)];
+    p.events = static_cast<short>(on ? (p.events | events) : (p.events & ~events));
+    // With no interest left the entry is skipped: poll would still report a
+    // hang-up on it at every pass.
+    const int s = handler->socket();
+    p.fd = p.events ? s : ~s;
+    m_pollChanged.store(true, std::memory_order_seq_cst);
 }
 
 NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
     if (!handler) return INVALID_NETID;
     NetID id;
     {
-        PlatformAutoLock lock(m_lock);
+        BriefLock lock(m_lock);
         const int s = handler->socket();
-        if (s >= 0 && !SocketSetContains(m_readSet, s) && m_readSet.fd_count >= PLATFORM_SOCKET_SET_SIZE)
-            return INVALID_NETID;
+        if (s >= 0 && m_poll.size() >= kMaxSockets) return INVALID_NETID;
         id = m_table.add(handler);
-        handler->attach(this, id);
+        handler->attach(this, id, m_table.entry(id)->generation);
         if (s >= 0) {
-            SocketSetAdd(m_readSet, s);
-            if (s > m_maxSocket) m_maxSocket = s;
+            handler->m_pollIndex = static_cast<int>(m_poll.size());
+            m_poll.push_back(pollfd{s, POLLIN, 0});
+            m_pollHandlers.push_back(handler);
+            m_pollChanged.store(true, std::memory_order_seq_cst);
         }
         TcpHandler* tcp = asConnection(handler);
-        if (tcp && tcp->isHandshakePending()) m_handshaking.push_back(id);
+        if (tcp && tcp->isHandshakePending()) {
+            m_handshaking.push_back(Ref{id, handler->generation()});
+            m_handshakingCount.store(m_handshaking.size(), std::memory_order_release);
+        }
     }
     wake();
     return id;
@@ -98,9 +112,11 @@ NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
 
 bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int length) {
     if (length < 0 || length > kMaxMsgBody || (!body && length > 0)) return false;
+    // The body's checksum needs no lock: the select thread never waits for it.
+    const uint16_t bodyCheck = crc16(body, static_cast<size_t>(length));
     bool wakeUp = false;
     {
-        PlatformAutoLock lock(m_lock);
+        BriefLock lock(m_lock);
         HandlerEntry* e = m_table.entry(id);
         TcpHandler* tcp = e ? asConnection(e->handler) : nullptr;
         if (!tcp || tcp->socket() < 0) return false;
@@ -110,35 +126,52 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
                                   static_cast<long long>(e->pending));
             return false;
         }
-        if (!tcp->pushSend(msgType, body, length)) return false;
+        if (!tcp->pushSend(msgType, body, length, bodyCheck)) return false;
         // While the handshake is pending nothing may be written, so the socket
-        // stays out of the write set until handshakeDone.
+        // stays out of the write set until handshakeDone. A first frame is
+        // written at the select thread's next pass without waiting for poll.
         if (e->pending == 0 && !tcp->isHandshakePending()) {
-            SocketSetAdd(m_writeSet, tcp->socket());
+            setInterest(tcp, POLLOUT, true);
+            m_writeRequests.push_back(Ref{id, e->generation});
+            m_writeRequested.store(true, std::memory_order_seq_cst);
             wakeUp = true;
         }
         e->pending += frame;
+        // Counted under the lock, so a plain store does; the select thread only reads it.
+        m_sendCount.store(m_sendCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     if (wakeUp) wake();
     return true;
 }
 
 void BasicNetworkCore::handshakeDone(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     HandlerEntry* e = m_table.entry(id);
-    if (e && e->pending > 0 && e->handler->socket() >= 0) SocketSetAdd(m_writeSet, e->handler->socket());
+    if (e && e->pending > 0 && e->handler->socket() >= 0) setInterest(e->handler, POLLOUT, true);
 }
 
 void BasicNetworkCore::requestRemove(NetID id) {
+    uint32_t generation;
+    {
+        BriefLock lock(m_lock);
+        HandlerEntry* e = m_table.entry(id);
+        if (!e) return;  // closed already, or never used
+        generation = e->generation;
+    }
+    requestRemove(id, generation);
+}
+
+void BasicNetworkCore::requestRemove(NetID id, uint32_t generation) {
     {
         PlatformAutoLock lock(m_removalLock);
-        m_removals.push_back(id);
+        m_removals.push_back(Ref{id, generation});
+        m_removalsWaiting.store(true, std::memory_order_seq_cst);
     }
     wake();
 }
 
 const char* BasicNetworkCore::getPeerName(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp || tcp->socket() < 0) return nullptr;
     sockaddr_in peer{};
@@ -147,25 +180,36 @@ const char* BasicNetworkCore::getPeerName(NetID id) {
 }
 
 bool BasicNetworkCore::sent(NetID id, int64_t bytes) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     HandlerEntry* e = m_table.entry(id);
     if (!e) return false;
     e->pending -= bytes;
     if (e->pending <= 0) {
         e->pending = 0;
-        SocketSetRemove(m_writeSet, e->handler->socket());
+        setInterest(e->handler, POLLOUT, false);
     }
     return true;
 }
 
+bool BasicNetworkCore::queueJob(Job* job) { return m_jobs && m_jobs->push(job, 0); }
+
 void BasicNetworkCore::postJob(Job* job) {
+    // Straight to the update thread unless older jobs still wait.
+    if (m_overflow.empty() && queueJob(job)) return;
     m_overflow.push_back(job);
     m_overflowSize.fetch_add(1, std::memory_order_release);
 }
 
 void BasicNetworkCore::releaseNetID(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     m_table.release(id);
+}
+
+void BasicNetworkCore::pauseReading(BasicNetworkHandler* handler) {
+    BriefLock lock(m_lock);
+    if (handler->m_pollIndex < 0) return;
+    setInterest(handler, POLLIN, false);
+    m_paused.push_back(Ref{handler->netId(), handler->generation()});
 }
 
 bool BasicNetworkCore::start() {
@@ -179,7 +223,7 @@ bool BasicNetworkCore::start() {
 }
 
 void BasicNetworkCore::stop() {
-    m_stopped.store(true, std::memory_order_release);
+    m_stopped.store(true, std::memory_order_seq_cst);
     wake();
     m_thread.join();
 }
@@ -189,94 +233,162 @@ unsigned int BasicNetworkCore::threadMain(void* self) {
     return 0;
 }
 
-void BasicNetworkCore::dropSocket(int socket) {
-    if (socket < 0) return;
-    SocketSetRemove(m_readSet, socket);
-    SocketSetRemove(m_writeSet, socket);
-    if (socket != m_maxSocket) return;
-    m_maxSocket = -1;
-    for (int id = m_table.first(); id < m_table.pastLast(); ++id)
-        if (BasicNetworkHandler* h = m_table.get(id))
-            if (h->socket() > m_maxSocket) m_maxSocket = h->socket();
+void BasicNetworkCore::dropSocket(BasicNetworkHandler* handler) {
+    const int index = handler->m_pollIndex;
+    if (index < 0) return;
+    const size_t last = m_poll.size() - 1;
+    m_poll[static_cast<size_t>(index)] = m_poll[last];
+    m_pollHandlers[static_cast<size_t>(index)] = m_pollHandlers[last];
+    m_pollHandlers[static_cast<size_t>(index)]->m_pollIndex = index;
+    m_poll.pop_back();
+    m_pollHandlers.pop_back();
+    handler->m_pollIndex = -1;
+    m_pollChanged.store(true, std::memory_order_seq_cst);
 }
 
 void BasicNetworkCore::applyRemovals() {
-    std::vector<NetID> ids;
+    if (!m_removalsWaiting.load(std::memory_order_acquire)) return;
+    std::vector<Ref> refs;
     {
         PlatformAutoLock lock(m_removalLock);
-        ids.swap(m_removals);
+        refs.swap(m_removals);
+        m_removalsWaiting.store(false, std::memory_order_seq_cst);
     }
-    if (ids.empty()) return;
-    PlatformAutoLock lock(m_lock);
-    for (NetID id : ids) {
-        BasicNetworkHandler* h = m_table.get(id);
-        if (!h) continue;  // already removed: a second request is skipped
-        const int s = h->socket();
-        m_table.remove(id);
+    if (refs.empty()) return;
+    BriefLock lock(m_lock);
+    for (const Ref& r : refs) {
+        // A second request for the same connection, or one for a connection
+        // that is gone while a new one holds its id, is skipped.
+        HandlerEntry* e = m_table.entry(r.id, r.generation);
+        if (!e) continue;
+        BasicNetworkHandler* h = e->handler;
+        dropSocket(h);
+        m_table.remove(r.id);
         h->onClose();
-        dropSocket(s);
         delete h;
     }
 }
 
 void BasicNetworkCore::flushJobs() {
     while (!m_overflow.empty()) {
-        if (!m_jobs || !m_jobs->push(m_overflow.front(), 0)) break;
+        if (!queueJob(m_overflow.front())) break;
         m_overflow.pop_front();
         m_overflowSize.fetch_sub(1, std::memory_order_release);
     }
 }
 
 void BasicNetworkCore::checkHandshakes() {
-    PlatformAutoLock lock(m_lock);
-    if (m_handshaking.empty()) return;
+    if (m_handshakingCount.load(std::memory_order_acquire) == 0) return;
+    BriefLock lock(m_lock);
     const uint32_t now = PlatformTickCount();
     size_t kept = 0;
-    for (NetID id : m_handshaking) {
-        TcpHandler* tcp = asConnection(m_table.get(id));
+    for (const Ref& r : m_handshaking) {
+        HandlerEntry* e = m_table.entry(r.id, r.generation);
+        TcpHandler* tcp = e ? asConnection(e->handler) : nullptr;
         if (!tcp || !tcp->isHandshakePending()) continue;
         if (tcp->handshakeExpired(now)) {
             tcp->failHandshake();
-            requestRemove(id);
+            requestRemove(r.id, r.generation);
             continue;
         }
-        m_handshaking[kept++] = id;
+        m_handshaking[kept++] = r;
     }
     m_handshaking.resize(kept);
+    m_handshakingCount.store(kept, std::memory_order_release);
 }
 
-void BasicNetworkCore::selectReady() {
-    m_readable.clear();
+void BasicNetworkCore::resumeReading() {
+    if (m_paused.empty()) return;
+    const uint32_t now = PlatformTickCount();
+    BriefLock lock(m_lock);
+    size_t kept = 0;
+    for (const Ref& r : m_paused) {
+        HandlerEntry* e = m_table.entry(r.id, r.generation);
+        if (!e) continue;
+        if (e->handler->readingMayResume(now)) {
+            setInterest(e->handler, POLLIN, true);
+            continue;
+        }
+        m_paused[kept++] = r;
+    }
+    m_paused.resize(kept);
+}
+
+bool BasicNetworkCore::sendersBusy() {
+    using Clock = std::chrono::steady_clock;
+    const uint32_t count = m_sendCount.load(std::memory_order_relaxed);
+    const Clock::time_point now = Clock::now();
+    if (count != m_sendCountSeen) {
+        m_sendCountSeen = count;
+        m_lastSendSeen = now;
+        if (!m_holdingWrites) m_holdStart = now;
+        m_holdingWrites = true;
+    }
+    if (!m_holdingWrites) return false;
+    m_holdingWrites = now - m_lastSendSeen < std::chrono::microseconds(kBurstGapUs) &&
+                      now - m_holdStart < std::chrono::microseconds(kMaxWriteHoldUs);
+    return m_holdingWrites;
+}
+
+void BasicNetworkCore::writeRequested() {
+    if (!m_writeRequested.load(std::memory_order_acquire)) return;
     m_writable.clear();
     {
-        PlatformAutoLock lock(m_lock);
-        copySet(m_readWork, m_readSet);
-        copySet(m_writeWork, m_writeSet);
+        BriefLock lock(m_lock);
+        m_writeRequested.store(false, std::memory_order_relaxed);
+        m_writeNow.swap(m_writeRequests);
+        for (const Ref& r : m_writeNow)
+            if (HandlerEntry* e = m_table.entry(r.id, r.generation)) m_writable.push_back(e->handler);
+        m_writeNow.clear();
     }
-    const int ready = SocketSelect(&m_readWork, &m_writeWork, nullptr, kSelectTimeoutMs, m_wakeFd);
+    // A socket that cannot take the bytes now stays in the write set.
+    for (BasicNetworkHandler* h : m_writable) h->onWritable();
+    m_worked = !m_writable.empty();
+    m_writable.clear();
+}
+
+void BasicNetworkCore::waitForSockets(bool holdingWrites) {
+    m_readable.clear();
+    m_writable.clear();
+    // Announced before the requests are looked at: a request made after the
+    // look writes the wake descriptor (see wake).
+    m_waiting.store(true, std::memory_order_seq_cst);
+    // The lock only when the list changed: a thread that sends meanwhile
+    // finds the lock free and its cache line where it left it.
+    if (m_pollChanged.load(std::memory_order_seq_cst)) {
+        BriefLock lock(m_lock);
+        m_pollWork.assign(m_poll.begin(), m_poll.end());
+        m_pollWorkHandlers.assign(m_pollHandlers.begin(), m_pollHandlers.end());
+        if (m_wakeFd >= 0) m_pollWork.push_back(pollfd{m_wakeFd, POLLIN, 0});
+        m_pollChanged.store(false, std::memory_order_relaxed);
+    }
+    bool busy = m_writeRequested.load(std::memory_order_seq_cst) || holdingWrites || m_removalsWaiting.load(std::memory_order_seq_cst) ||
+           m_stopped.load(std::memory_order_seq_cst);
+    // Shortly after bytes moved, a reply or the next frame is likely within
+    // microseconds, and waking from a sleep costs more than that: look again
+    // without sleeping until kStayAwakeUs have passed since the last work.
+    if (!busy && m_lastWork.time_since_epoch().count() != 0)
+        busy = std::chrono::steady_clock::now() - m_lastWork < std::chrono::microseconds(kStayAwakeUs);
+    int ready = ::poll(m_pollWork.data(), m_pollWork.size(), busy ? 0 : kSelectTimeoutMs);
+    m_waiting.store(false, std::memory_order_seq_cst);
     if (ready <= 0) return;
-    // Mark the ready descriptors, then take the handlers in slot order.
-    int highest = -1;
-    for (unsigned i = 0; i < m_readWork.fd_count; ++i) highest = std::max(highest, m_readWork.fd_array[i]);
-    for (unsigned i = 0; i < m_writeWork.fd_count; ++i) highest = std::max(highest, m_writeWork.fd_array[i]);
-    if (highest < 0) return;
-    if (m_readyFlags.size() < static_cast<size_t>(highest) + 1) m_readyFlags.resize(static_cast<size_t>(highest) + 1, 0);
-    for (unsigned i = 0; i < m_readWork.fd_count; ++i) m_readyFlags[m_readWork.fd_array[i]] |= 1;
-    for (unsigned i = 0; i < m_writeWork.fd_count; ++i) m_readyFlags[m_writeWork.fd_array[i]] |= 2;
-    {
-        PlatformAutoLock lock(m_lock);
-        for (int id = m_table.first(); id < m_table.pastLast(); ++id) {
-            BasicNetworkHandler* h = m_table.get(id);
-            if (!h) continue;
-            const int s = h->socket();
-            if (s < 0 || s > highest) continue;
-            const uint8_t flags = m_readyFlags[s];
-            if ((flags & 1) && m_readable.size() < kMaxReadyPerPass) m_readable.push_back(h);
-            if ((flags & 2) && m_writable.size() < kMaxReadyPerPass) m_writable.push_back(h);
-        }
+    const size_t sockets = m_pollWorkHandlers.size();
+    if (m_wakeFd >= 0 && (m_pollWork[sockets].revents & POLLIN)) {
+        uint64_t drained;  // one read takes an eventfd's whole count
+        ssize_t r = ::read(m_wakeFd, &drained, sizeof(drained));
+        (void)r;
     }
-    for (unsigned i = 0; i < m_readWork.fd_count; ++i) m_readyFlags[m_readWork.fd_array[i]] = 0;
-    for (unsigned i = 0; i < m_writeWork.fd_count; ++i) m_readyFlags[m_writeWork.fd_array[i]] = 0;
+    // Like select: end of stream, errors and a closed descriptor make a socket
+    // readable (the read then reports them), and errors make it writable.
+    constexpr short kBroken = POLLHUP | POLLERR | POLLNVAL;
+    for (size_t i = 0; i < sockets; ++i) {
+        const pollfd& p = m_pollWork[i];
+        if (!p.revents) continue;
+        if ((p.events & POLLIN) && (p.revents & (POLLIN | kBroken)) && m_readable.size() < kMaxReadyPerPass)
+            m_readable.push_back(m_pollWorkHandlers[i]);
+        if ((p.events & POLLOUT) && (p.revents & (POLLOUT | kBroken)) && m_writable.size() < kMaxReadyPerPass)
+            m_writable.push_back(m_pollWorkHandlers[i]);
+    }
 }
 
 void BasicNetworkCore::selectLoop() {
@@ -284,35 +396,35 @@ void BasicNetworkCore::selectLoop() {
         applyRemovals();
         flushJobs();
         checkHandshakes();
-        bool empty;
-        {
-            PlatformAutoLock lock(m_lock);
-            empty = m_table.count() == 0;
-        }
-        if (empty) {
-            SocketSelect(nullptr, nullptr, nullptr, kSelectTimeoutMs, m_wakeFd);
-            continue;
-        }
-        selectReady();
+        resumeReading();
+        // While frames are still being sent in a burst, writing would send
+        // each connection's frames one by one: the writes wait for the burst
+        // to end (or for kMaxWriteHoldUs), and reading goes on meanwhile.
+        const bool holdWrites = sendersBusy();
+        if (!holdWrites) writeRequested();
+        waitForSockets(holdWrites);
         // Only this thread deletes handlers, so the collected ones stay valid here.
         for (BasicNetworkHandler* h : m_readable) h->onReadable();
-        for (BasicNetworkHandler* h : m_writable) h->onWritable();
+        if (!holdWrites)
+            for (BasicNetworkHandler* h : m_writable) h->onWritable();
+        if (m_worked || !m_readable.empty() || !m_writable.empty()) m_lastWork = std::chrono::steady_clock::now();
+        m_worked = false;
     }
 }
 
 int BasicNetworkCore::handlerCount() {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     return m_table.count();
 }
 
 uint16_t BasicNetworkCore::getListenPort(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     BasicNetworkHandler* h = m_table.get(id);
     return h && h->kind() == BasicNetworkHandler::KIND_LISTEN ? static_cast<ListenHandler*>(h)->port() : 0;
 }
 
 bool BasicNetworkCore::getSendBufferCapacities(NetID id, size_t& filling, size_t& sending) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     tcp->sendBufferCapacities(filling, sending);
@@ -320,7 +432,7 @@ bool BasicNetworkCore::getSendBufferCapacities(NetID id, size_t& filling, size_t
 }
 
 bool BasicNetworkCore::getReceiveCapacity(NetID id, size_t& capacity) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     capacity = tcp->receiveCapacity();
@@ -328,7 +440,7 @@ bool BasicNetworkCore::getReceiveCapacity(NetID id, size_t& capacity) {
 }
 
 bool BasicNetworkCore::getKeyBytes(NetID id, unsigned char out[4]) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     tcp->keyBytes(out);
@@ -336,7 +448,19 @@ bool BasicNetworkCore::getKeyBytes(NetID id, unsigned char out[4]) {
 }
 
 int64_t BasicNetworkCore::getPending(NetID id) {
-    PlatformAutoLock lock(m_lock);
+    BriefLock lock(m_lock);
     HandlerEntry* e = m_table.entry(id);
     return e ? e->pending : -1;
+}
+
+int64_t BasicNetworkCore::getReceiveBacklog(NetID id) {
+    BriefLock lock(m_lock);
+    TcpHandler* tcp = asConnection(m_table.get(id));
+    return tcp ? tcp->receiveBacklog() : -1;
+}
+
+bool BasicNetworkCore::isReadPaused(NetID id) {
+    BriefLock lock(m_lock);
+    BasicNetworkHandler* h = m_table.get(id);
+    return h && h->m_pollIndex >= 0 && !(m_poll[static_cast<size_t>(h->m_pollIndex)].events & POLLIN);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The handler table, the select thread that serves every socket in it, and
 // the jobs that thread hands to the update thread.
+#include <poll.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -26,6 +29,15 @@ public:
     static constexpr size_t kMaxReadyPerPass = 16384;
     // How long one wait for the sockets lasts.
     static constexpr int kSelectTimeoutMs = 10;
+    // How long the select thread looks for more work without sleeping after
+    // it last read or wrote something.
+    static constexpr int kStayAwakeUs = 50;
+    // Sends less than kBurstGapUs apart make a burst, whose frames are
+    // written together once it ends, or after kMaxWriteHoldUs at most.
+    static constexpr int kBurstGapUs = 3;
+    static constexpr int kMaxWriteHoldUs = 500;
+    // Sockets the core serves at most; a socket beyond them is refused.
+    static constexpr size_t kMaxSockets = PLATFORM_SOCKET_SET_SIZE;
 
     BasicNetworkCore(ThreadQueue<Job*>* jobQueue, uint32_t keyAddend, int64_t sendBufferLimit);
     // Stops the select thread, then closes and deletes every handler left
@@ -41,8 +53,12 @@ public:
     // Frames a body for a connection; false for an unknown or listening id,
     // a length outside 0-65,535, or a connection over its send limit.
     bool send(NetID id, uint16_t msgType, const char* body, int length);
-    // The select thread closes the handler at its next pass.
+    // The select thread closes the connection that holds the id now at its
+    // next pass. A request for an id not in use does nothing, and a request
+    // never reaches a later connection that reuses the id.
     void requestRemove(NetID id);
+    // The same for the handler's own connection (select thread).
+    void requestRemove(NetID id, uint32_t generation);
     // Dotted peer address in a buffer of the calling thread, or null.
     const char* getPeerName(NetID id);
     // The connection wrote `bytes` of its pending count.
@@ -53,12 +69,18 @@ public:
     void releaseNetID(NetID id);
     // A handshake finished: frames queued meanwhile may go out.
     void handshakeDone(NetID id);
+    // Select thread: stops reading the handler's socket until the handler's
+    // readingMayResume answers true at a later pass.
+    void pauseReading(BasicNetworkHandler* handler);
 
     bool start();
     void stop();
     bool isStopped() const { return m_stopped.load(std::memory_order_acquire); }
-    // Cuts the select thread's wait short.
+    // Cuts the select thread's wait short, when it waits.
     void wake();
+
+    // The core lock, which also guards the handlers' send buffers.
+    PlatformMutex& handlerLock() { return m_lock; }
 
     uint32_t keyAddend() const { return m_keyAddend; }
     int64_t sendBufferLimit() const { return m_sendLimit; }
@@ -76,33 +98,63 @@ public:
     bool getReceiveCapacity(NetID id, size_t& capacity);
     bool getKeyBytes(NetID id, unsigned char out[4]);
     int64_t getPending(NetID id);
+    // Bytes received on the connection and not yet consumed by the update
+    // thread; -1 for an id not in use.
+    int64_t getReceiveBacklog(NetID id);
+    // True while the core does not read the id's socket.
+    bool isReadPaused(NetID id);
 
 private:
+    struct Ref {
+        NetID id;
+        uint32_t generation;
+    };
+
     static unsigned int threadMain(void* self);
     void selectLoop();
     void checkHandshakes();
-    void selectReady();
-    void dropSocket(int socket);
+    void resumeReading();
+    void writeRequested();
+    void waitForSockets(bool holdingWrites);
+    bool sendersBusy();
+    void dropSocket(BasicNetworkHandler* handler);
+    void setInterest(BasicNetworkHandler* handler, short events, bool on);
+    bool queueJob(Job* job);
 
     HandlerTable m_table;
-    PlatformMutex m_lock;  // the table, both master sets and every pending count
-    std::vector<NetID> m_removals;
+    alignas(64) PlatformMutex m_lock;  // the table, the poll list, the write requests and every pending count
+    std::vector<Ref> m_removals;
+    std::atomic<bool> m_removalsWaiting{false};
     PlatformMutex m_removalLock;
     PlatformThread m_thread;
     std::atomic<bool> m_stopped{true};
     std::deque<Job*> m_overflow;  // select thread only
     std::atomic<size_t> m_overflowSize{0};
     ThreadQueue<Job*>* m_jobs;
-    PlatformSocketSet m_readSet;
-    PlatformSocketSet m_writeSet;
-    int m_maxSocket = -1;
-    PlatformSocketSet m_readWork;
-    PlatformSocketSet m_writeWork;
-    std::vector<uint8_t> m_readyFlags;  // by descriptor, select thread only
+    // One poll entry per socket, kept up to date as interests change; the
+    // select thread copies it only after a change.
+    std::vector<pollfd> m_poll;
+    std::vector<BasicNetworkHandler*> m_pollHandlers;
+    std::atomic<bool> m_pollChanged{true};  // set under the lock
+    std::vector<pollfd> m_pollWork;  // select thread only, the wake descriptor last
+    std::vector<BasicNetworkHandler*> m_pollWorkHandlers;
     std::vector<BasicNetworkHandler*> m_readable;
     std::vector<BasicNetworkHandler*> m_writable;
-    std::vector<NetID> m_handshaking;  // connections whose handshake may time out
+    std::vector<Ref> m_writeRequests;  // connections whose first frame waits: written at once
+    std::atomic<bool> m_writeRequested{false};
+    std::vector<Ref> m_writeNow;       // select thread only
+    std::vector<Ref> m_paused;         // select thread only: sockets not read for now
+    std::vector<Ref> m_handshaking;    // connections whose handshake may time out
+    std::atomic<size_t> m_handshakingCount{0};
     int m_wakeFd = -1;
+    std::atomic<bool> m_waiting{false};  // the select thread is in (or about to enter) its wait
+    std::chrono::steady_clock::time_point m_lastWork{};  // select thread only
+    bool m_worked = false;
+    alignas(64) std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
+    uint32_t m_sendCountSeen = 0;          // the rest: select thread only
+    std::chrono::steady_clock::time_point m_lastSendSeen{};
+    std::chrono::steady_clock::time_point m_holdStart{};
+    bool m_holdingWrites = false;
     uint32_t m_keyAddend;
     int64_t m_sendLimit;
 };

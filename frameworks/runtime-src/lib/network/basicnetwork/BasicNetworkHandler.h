@@ -20,15 +20,21 @@ public:
     virtual void onWritable() {}
     // The core removed the handler: close the socket and post the disconnect.
     virtual void onClose() {}
+    // Asked each pass while the core has stopped reading the socket: true
+    // when reading may go on (`now` in ticks).
+    virtual bool readingMayResume(uint32_t /*now*/) { return true; }
 
-    // Set by the core when the handler joins its table.
-    void attach(BasicNetworkCore* core, NetID id) {
+    // Set by the core when the handler joins its table. The generation tells
+    // this connection apart from any other that held or will hold the slot.
+    void attach(BasicNetworkCore* core, NetID id, uint32_t generation = 0) {
         m_core = core;
         m_netId = id;
+        m_generation = generation;
     }
 
     int socket() const { return m_socket; }
     NetID netId() const { return m_netId; }
+    uint32_t generation() const { return m_generation; }
     uint8_t kind() const { return m_kind; }
     BasicNetworkCore* core() const { return m_core; }
 
@@ -36,5 +42,10 @@ protected:
     BasicNetworkCore* m_core = nullptr;
     int m_socket = -1;
     NetID m_netId = INVALID_NETID;
+    uint32_t m_generation = 0;
     uint8_t m_kind;
+
+private:
+    friend class BasicNetworkCore;
+    int m_pollIndex = -1;  // the core's poll entry, under the core lock
 };

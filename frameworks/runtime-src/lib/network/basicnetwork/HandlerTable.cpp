@@ -19,6 +19,7 @@ NetID HandlerTable::add(BasicNetworkHandler* handler) {
     }
     m_entries[id].handler = handler;
     m_entries[id].pending = 0;
+    ++m_entries[id].generation;
     m_state[id] = SLOT_USED;
     if (m_count == 0) {
         m_first = id;
@@ -34,6 +35,11 @@ NetID HandlerTable::add(BasicNetworkHandler* handler) {
 HandlerEntry* HandlerTable::entry(NetID id) {
     if (id < 0 || id >= m_highWater || m_state[id] != SLOT_USED) return nullptr;
     return &m_entries[id];
+}
+
+HandlerEntry* HandlerTable::entry(NetID id, uint32_t generation) {
+    HandlerEntry* e = entry(id);
+    return e && e->generation == generation ? e : nullptr;
 }
 
 BasicNetworkHandler* HandlerTable::get(NetID id) const {

@@ -17,7 +17,8 @@ class BasicNetworkHandler;
 
 struct HandlerEntry {
     BasicNetworkHandler* handler = nullptr;
-    int64_t pending = 0;  // bytes framed for sending and not yet written
+    int64_t pending = 0;      // bytes framed for sending and not yet written
+    uint32_t generation = 0;  // counts the connections that held the slot
 };
 
 class HandlerTable {
@@ -27,10 +28,13 @@ public:
     HandlerTable();
 
     // Stores the handler in the most recently freed slot, or else the next
-    // slot never used (doubling the table when it is full).
+    // slot never used (doubling the table when it is full), and starts a new
+    // generation of the slot.
     NetID add(BasicNetworkHandler* handler);
     // The entry of a used slot, or null.
     HandlerEntry* entry(NetID id);
+    // The entry of a used slot still held by the given generation, or null.
+    HandlerEntry* entry(NetID id, uint32_t generation);
     BasicNetworkHandler* get(NetID id) const;
     // Used -> closing; false when the slot was not in use.
     bool remove(NetID id);

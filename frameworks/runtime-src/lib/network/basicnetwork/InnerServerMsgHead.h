@@ -33,3 +33,7 @@ uint16_t crc16(const void* data, size_t length);
 // handshake).
 void buildMsgHead(unsigned char out[16], const void* body, size_t length, uint16_t counter,
                   const unsigned char key[4]);
+
+// The same from the body's crc16, computed beforehand.
+void buildMsgHeadChecked(unsigned char out[16], size_t length, uint16_t bodyCheck, uint16_t counter,
+                         const unsigned char key[4]);

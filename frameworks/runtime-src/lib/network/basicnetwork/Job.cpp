@@ -1,5 +1,6 @@
 #include "basicnetwork/Job.h"
 
+#include <cstring>
 #include <new>
 
 #include "basicnetwork/BasicNetworkCore.h"
@@ -44,7 +45,35 @@ void JobDisconect::invoke(INetworkCallback* callback) { callback->OnDisconnect(m
 void* JobDisconect::operator new(size_t) { return allocFrom(disconnectPool()); }
 void JobDisconect::operator delete(void* block) { disconnectPool().free(block); }
 
-JobRecv::~JobRecv() { MsgMemFree(m_body); }
-void JobRecv::invoke(INetworkCallback* callback) { callback->OnRecv(m_netId, 0, m_flag, m_body, m_length); }
+char* JobRecv::allocateBlock(size_t size) {
+    m_block = size <= kInlineBytes ? m_inline : static_cast<char*>(MsgMemAlloc(size));
+    return m_block;
+}
+
+JobRecv::~JobRecv() {
+    if (m_block != m_inline) MsgMemFree(m_block);
+    if (m_backlog) {
+        m_backlog->bytes.fetch_sub(m_cost, std::memory_order_acq_rel);
+        m_backlog->jobs.fetch_sub(1, std::memory_order_acq_rel);
+    }
+}
+
+void JobRecv::deliverNext(INetworkCallback* callback) {
+    uint32_t entry[2];
+    std::memcpy(entry, m_block + kEntrySize * m_next++, sizeof(entry));
+    callback->OnRecv(m_netId, 0, m_flag, entry[1] ? m_block + entry[0] : nullptr, static_cast<int>(entry[1]));
+}
+
+void JobRecv::invoke(INetworkCallback* callback) {
+    while (m_next < m_count) deliverNext(callback);
+}
+
+bool JobRecv::run(INetworkCallback* callback, const bool& stop) {
+    while (m_next < m_count) {
+        deliverNext(callback);
+        if (stop) break;
+    }
+    return m_next == m_count;
+}
 void* JobRecv::operator new(size_t) { return allocFrom(recvPool()); }
 void JobRecv::operator delete(void* block) { recvPool().free(block); }

@@ -2,8 +2,10 @@
 // Events carried from the network threads to the thread that runs
 // BasicNetwork::update. Each job is made on a network thread and invoked and
 // deleted on the update thread.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "basicnetwork/INetworkCallback.h"
 #include "basicnetwork/NetDefs.h"
@@ -13,7 +15,15 @@ class BasicNetworkCore;
 class Job {
 public:
     virtual ~Job() = default;
+    // Delivers all of the job's events.
     virtual void invoke(INetworkCallback* callback) = 0;
+    // Delivers events until all are done (true) or `stop` is set after one
+    // of them (false: the rest stay for the next call).
+    virtual bool run(INetworkCallback* callback, const bool& stop) {
+        (void)stop;
+        invoke(callback);
+        return true;
+    }
 };
 
 // A listening socket accepted a connection. The peer's address is the one
@@ -64,18 +74,47 @@ public:
     BasicNetworkCore* m_core;
 };
 
-// One message body; the body lives in the message pool until the job is deleted.
+// What a connection received that the update thread has not yet consumed:
+// the select thread adds, the jobs subtract when they go.
+struct ReceiveBacklogCount {
+    std::atomic<int64_t> bytes{0};  // frames as they came, headers included
+    std::atomic<int64_t> jobs{0};
+};
+using ReceiveBacklog = std::shared_ptr<ReceiveBacklogCount>;
+
+// The message bodies one read completed, in order, in one block: `count`
+// entries {u32 offset, u32 length}, then the bodies. A block of up to
+// kInlineBytes lives in the job itself, a larger one in the message pool.
+// Each body reaches OnRecv on its own (a null body when its length is 0);
+// the block is freed and the backlog lowered when the job is deleted.
 class JobRecv final : public Job {
 public:
-    JobRecv(char* body, int length, NetID netId) : m_body(body), m_length(length), m_netId(netId), m_flag(0) {}
+    static constexpr size_t kEntrySize = 8;
+    static constexpr size_t kInlineBytes = 256;
+
+    // Takes a block from `allocateBlock` of this job (filled by the caller).
+    JobRecv(uint32_t count, NetID netId, int64_t cost, ReceiveBacklog backlog)
+        : m_count(count), m_netId(netId), m_flag(0), m_cost(cost), m_backlog(std::move(backlog)) {}
     ~JobRecv() override;
+    // The job's block of `size` bytes; null when the pool has none.
+    char* allocateBlock(size_t size);
     void invoke(INetworkCallback* callback) override;
+    bool run(INetworkCallback* callback, const bool& stop) override;
+
+    uint32_t count() const { return m_count; }
 
     static void* operator new(size_t size);
     static void operator delete(void* block);
 
-    char* m_body;
-    int m_length;
+private:
+    void deliverNext(INetworkCallback* callback);
+
+    char* m_block = nullptr;
+    uint32_t m_count;
+    uint32_t m_next = 0;
     NetID m_netId;
     uint8_t m_flag;
+    int64_t m_cost;
+    ReceiveBacklog m_backlog;
+    alignas(8) char m_inline[kInlineBytes];
 };

@@ -1,11 +1,38 @@
 #include "basicnetwork/ListenHandler.h"
 
 #include <arpa/inet.h>
+#include <strings.h>
+
+#include <cerrno>
+
+#include "base/ccLog.h"
 
 #include "basicnetwork/BasicNetworkCore.h"
 #include "basicnetwork/Job.h"
 #include "basicnetwork/TcpHandler.h"
 #include "lib/platform/PlatformSocket.h"
+#include "lib/platform/PlatformTime.h"
+
+namespace {
+
+// Null listens on every interface, "localhost" on the loopback address, and
+// anything else must be a dotted IPv4 address: a text that is none is refused
+// rather than taken for every interface.
+bool listenAddress(const char* ip, in_addr* out) {
+    if (!ip) {
+        out->s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    if (::strcasecmp(ip, "localhost") == 0) {
+        out->s_addr = htonl(INADDR_LOOPBACK);
+        return true;
+    }
+    return parseDottedIPv4(ip, out);
+}
+
+bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
+
+}  // namespace
 
 ListenHandler::~ListenHandler() {
     if (m_socket >= 0) SocketClose(m_socket);
@@ -13,13 +40,16 @@ ListenHandler::~ListenHandler() {
 
 int ListenHandler::openSocket(uint16_t port, int backlog, const char* ip) {
     if (m_socket >= 0) return m_socket;
-    int s = SocketCreate(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s < 0) return -1;
-    int one = 1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    if (!parseDottedIPv4(ip, &address.sin_addr)) address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (!listenAddress(ip, &address.sin_addr)) {
+        cocos2d::log("ListenHandler::openSocket cannot listen on \"%s\": not an IPv4 address", ip);
+        return -1;
+    }
+    int s = SocketCreate(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s < 0) return -1;
+    int one = 1;
     sockaddr_in bound{};
     if (SocketSetOpt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) != 0 || SocketBind(s, address) != 0 ||
         SocketListen(s, backlog) != 0 || SocketSetNonBlocking(s, true) != 0 || SocketGetSockName(s, &bound) != 0) {
@@ -36,7 +66,20 @@ void ListenHandler::onReadable() {
     for (;;) {
         sockaddr_in peer{};
         int s = SocketAccept(m_socket, &peer);
-        if (s < 0) return;
+        if (s < 0) {
+            const int error = SocketLastError();
+            if (!outOfDescriptors(error)) return;
+            // The waiting connection stays readable: without a pause every
+            // pass would fail on it again at once.
+            if (!m_starved)
+                cocos2d::log("ListenHandler::onReadable accept on port %u failed: %s; retrying every %d ms",
+                             static_cast<unsigned>(m_port), socketErrorText(error), kAcceptRetryMs);
+            m_starved = true;
+            m_retryAt = PlatformTickCount() + kAcceptRetryMs;
+            m_core->pauseReading(this);
+            return;
+        }
+        m_starved = false;
         TcpHandler* handler = new TcpHandler(s, m_sizing);
         NetID id = m_core->addHandler(handler);
         if (id == INVALID_NETID) {  // the read set is full: refuse rather than never read it
@@ -46,6 +89,8 @@ void ListenHandler::onReadable() {
         m_core->postJob(new JobAccept(id, s, m_port, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), m_core));
     }
 }
+
+bool ListenHandler::readingMayResume(uint32_t now) { return static_cast<int32_t>(now - m_retryAt) >= 0; }
 
 void ListenHandler::onClose() {
     if (m_socket < 0) return;

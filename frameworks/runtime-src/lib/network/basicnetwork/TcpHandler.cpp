@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "basicnetwork/BasicNetworkCore.h"
+#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/Job.h"
 #include "lib/common/LogLimiter.h"
 #include "lib/memory/MsgMemPool.h"
@@ -44,6 +45,7 @@ TcpHandler::TcpHandler(int socket, int sizing, int requestId)
     }
     m_sending.resize(kInitialSendBuffer);
     m_filling.resize(kInitialSendBuffer);
+    m_backlog = std::make_shared<ReceiveBacklogCount>();
     if (requestId > 0) {
         m_requestId = requestId;
         m_key.makeClientValue();
@@ -58,6 +60,8 @@ TcpHandler::~TcpHandler() {
     }
 }
 
+PlatformMutex& TcpHandler::bufferLock() { return m_core ? m_core->handlerLock() : m_sendLock; }
+
 void TcpHandler::post(Job* job) {
     if (m_core)
         m_core->postJob(job);
@@ -68,7 +72,7 @@ void TcpHandler::post(Job* job) {
 void TcpHandler::requestRemove() {
     if (m_removing) return;
     m_removing = true;
-    if (m_core) m_core->requestRemove(m_netId);
+    if (m_core) m_core->requestRemove(m_netId, m_generation);
 }
 
 // ---- handshake ----
@@ -99,7 +103,7 @@ bool TcpHandler::advanceHandshake() {
     m_recv.offset += 4;
     const uint32_t addend = m_core ? m_core->keyAddend() : connectionKeyAddendSetting();
     {
-        PlatformAutoLock lock(m_sendLock);
+        BriefLock lock(bufferLock());
         m_key.complete(nonce, addend);
     }
     const uint16_t check = m_key.replyChecksum();
@@ -122,10 +126,10 @@ bool TcpHandler::advanceHandshake() {
 // ---- receiving ----
 
 bool TcpHandler::ensureReadRoom() {
-    if (m_recv.capacity - m_recv.length >= kReadChunk) return true;
+    if (m_recv.capacity - m_recv.length >= m_readSize) return true;
     m_recv.compact();
-    if (m_recv.capacity - m_recv.length >= kReadChunk) return true;
-    const size_t needed = m_recv.length + kReadChunk;
+    if (m_recv.capacity - m_recv.length >= m_readSize) return true;
+    const size_t needed = m_recv.length + m_readSize;
     size_t target = std::max(needed, std::min(m_recv.capacity * 2, kMaxReceiveBuffer));
     if (!m_recv.resize(target)) return false;
     m_recvCapacity.store(m_recv.capacity, std::memory_order_relaxed);
@@ -142,29 +146,68 @@ void TcpHandler::readHeader() {
 }
 
 bool TcpHandler::cutFrames() {
-    for (;;) {
-        if (m_recvState == 0) {
-            if (m_recv.unread() < kMsgHeadSize) break;
-            readHeader();
-            // Mark and checksums are not examined: the length is all the
-            // stream needs, and a bad one only garbles this connection.
-            m_bodyLength = getU16(reinterpret_cast<const char*>(&m_head) + 2);
-            m_recvState = 1;
+    // First count the frames the buffer completes, so that all their bodies
+    // go out in one block and one job.
+    uint32_t count = 0;
+    size_t bodyBytes = 0;
+    {
+        size_t at = m_recv.offset;
+        int state = m_recvState;
+        size_t length = static_cast<size_t>(m_bodyLength);
+        for (;;) {
+            if (state == 0) {
+                if (m_recv.length - at < kMsgHeadSize) break;
+                length = getU16(m_recv.data + at + 2);
+                at += kMsgHeadSize;
+                state = 1;
+            }
+            if (m_recv.length - at < length) break;
+            at += length;
+            bodyBytes += length;
+            ++count;
+            state = 0;
         }
-        if (m_bodyLength == 0) {
-            post(new JobRecv(nullptr, 0, m_netId));
-            m_recvState = 0;
-            continue;
-        }
-        if (m_recv.unread() < static_cast<size_t>(m_bodyLength)) break;
-        char* body = static_cast<char*>(MsgMemAlloc(static_cast<size_t>(m_bodyLength)));
-        if (!body) return false;
-        std::memcpy(body, m_recv.readPointer(), static_cast<size_t>(m_bodyLength));
-        m_recv.offset += static_cast<size_t>(m_bodyLength);
-        post(new JobRecv(body, m_bodyLength, m_netId));
+    }
+    // Moves to state 1 when a header is there (or was taken before).
+    auto takeHeader = [this] {
+        if (m_recvState == 1) return true;
+        if (m_recv.unread() < kMsgHeadSize) return false;
+        readHeader();
+        // Mark and checksums are not examined: the length is all the
+        // stream needs, and a bad one only garbles this connection.
+        m_bodyLength = getU16(reinterpret_cast<const char*>(&m_head) + 2);
+        m_recvState = 1;
+        return true;
+    };
+    if (count == 0) {
+        takeHeader();
+        return true;
+    }
+    const size_t entries = JobRecv::kEntrySize * count;
+    const int64_t cost = static_cast<int64_t>(bodyBytes + kMsgHeadSize * count);
+    JobRecv* job = new JobRecv(count, m_netId, cost, m_backlog);
+    char* block = job->allocateBlock(entries + bodyBytes);
+    if (!block) {
+        delete job;
+        return false;
+    }
+    uint32_t n = 0;
+    size_t bodyAt = entries;
+    while (takeHeader()) {
+        const size_t length = static_cast<size_t>(m_bodyLength);
+        if (m_recv.unread() < length) break;
+        const uint32_t entry[2] = {static_cast<uint32_t>(bodyAt), static_cast<uint32_t>(length)};
+        std::memcpy(block + JobRecv::kEntrySize * n, entry, sizeof(entry));
+        if (length) std::memcpy(block + bodyAt, m_recv.readPointer(), length);
+        m_recv.offset += length;
+        bodyAt += length;
+        ++n;
         m_recvState = 0;
     }
     if (m_recv.unread() == 0) m_recv.length = m_recv.offset = 0;
+    m_backlog->bytes.fetch_add(cost, std::memory_order_acq_rel);
+    m_backlog->jobs.fetch_add(1, std::memory_order_acq_rel);
+    post(job);
     return true;
 }
 
@@ -179,30 +222,47 @@ bool TcpHandler::processReceived() {
     return true;
 }
 
+int64_t TcpHandler::heldBytes() const {
+    return receiveBacklog() + static_cast<int64_t>(sizeof(JobRecv)) * m_backlog->jobs.load(std::memory_order_acquire);
+}
+
+bool TcpHandler::readingMayResume(uint32_t) { return heldBytes() <= kBacklogResume; }
+
 void TcpHandler::onReadable() {
     if (m_socket < 0 || m_removing) return;
+    size_t budget = kReadPerPass;
     for (;;) {
         if (!ensureReadRoom()) {
             requestRemove();
             return;
         }
-        const ssize_t n = SocketRecv(m_socket, m_recv.data + m_recv.length, kReadChunk, 0);
+        const size_t asked = readRoom();
+        const ssize_t n = SocketRecv(m_socket, m_recv.data + m_recv.length, asked, 0);
         if (n > 0) {
             m_recv.length += static_cast<size_t>(n);
-            // Frames are cut after every read: the buffer stays within one
-            // frame and one read, and whatever arrived before a close is
-            // delivered before the disconnect.
+            // Frames are cut and handed over after every read: the buffer
+            // stays within one frame and one read, and whatever arrived
+            // before a close is delivered before the disconnect.
             if (!processReceived()) return;
+            const size_t got = static_cast<size_t>(n);
+            if (got == asked && m_readSize < kReadChunk) m_readSize *= 2;
+            budget -= std::min(budget, got);
+            // A short read emptied the socket; a spent budget leaves the
+            // rest for the next pass, after the other connections.
+            if (got < asked || budget == 0) break;
             continue;
         }
         const int error = n < 0 ? SocketLastError() : 0;
-        if (n < 0 && SocketErrorIsWouldBlock(error)) return;
+        if (n < 0 && SocketErrorIsWouldBlock(error)) break;
         const char* text = n == 0 ? "connection closed by peer" : socketErrorText(error);
         std::printf(isHandshakePending() ? "socket read error %s\n!" : "socket read error %s\n", text);
         std::fflush(stdout);
         requestRemove();
         return;
     }
+    // Too much is waiting for the update thread: leave the rest in the
+    // socket until it has caught up.
+    if (m_core && heldBytes() > kBacklogLimit) m_core->pauseReading(this);
 }
 
 void TcpHandler::receiveBytes(const char* data, size_t length) {
@@ -211,7 +271,7 @@ void TcpHandler::receiveBytes(const char* data, size_t length) {
             requestRemove();
             return;
         }
-        const size_t n = std::min(length, kReadChunk);
+        const size_t n = std::min(length, readRoom());
         std::memcpy(m_recv.data + m_recv.length, data, n);
         m_recv.length += n;
         data += n;
@@ -233,14 +293,13 @@ size_t TcpHandler::shrunkCapacity(size_t capacity, size_t justSent) {
     return capacity;
 }
 
-bool TcpHandler::pushSend(uint16_t /*msgType*/, const char* body, int length) {
+bool TcpHandler::pushSend(uint16_t /*msgType*/, const char* body, int length, uint16_t bodyCheck) {
     if (length < 0 || length > kMaxMsgBody) return false;
     const size_t bodyLength = static_cast<size_t>(length);
-    PlatformAutoLock lock(m_sendLock);
     const size_t needed = m_filling.length + kMsgHeadSize + bodyLength;
     if (m_filling.capacity < needed && !m_filling.resize(grownCapacity(m_filling.capacity, needed))) return false;
     unsigned char* out = reinterpret_cast<unsigned char*>(m_filling.data + m_filling.length);
-    buildMsgHead(out, body, bodyLength, m_sendCounter++, m_key.keyBytes);
+    buildMsgHeadChecked(out, bodyLength, bodyCheck, m_sendCounter++, m_key.keyBytes);
     if (bodyLength) std::memcpy(out + kMsgHeadSize, body, bodyLength);
     m_filling.length = needed;
     return true;
@@ -250,19 +309,14 @@ void TcpHandler::onWritable() {
     if (m_socket < 0 || m_removing || isHandshakePending()) return;
     for (;;) {
         if (m_sending.length == 0) {
-            {
-                PlatformAutoLock lock(m_sendLock);
-                // Swapping in an empty buffer would hand the same buffer back
-                // to the sender every time, and the other one, never sent
-                // from, would keep whatever size a burst gave it.
-                if (m_filling.length == 0) return;
-                m_sending.swap(m_filling);
-                m_filling.length = 0;
-                m_filling.offset = 0;
-            }
-            // All but one byte is accounted now; the last one when the buffer
-            // is out, so the socket stays in the write set until then.
-            if (m_sending.length > 1 && m_core) m_core->sent(m_netId, static_cast<int64_t>(m_sending.length - 1));
+            BriefLock lock(bufferLock());
+            // Swapping in an empty buffer would hand the same buffer back
+            // to the sender every time, and the other one, never sent
+            // from, would keep whatever size a burst gave it.
+            if (m_filling.length == 0) return;
+            m_sending.swap(m_filling);
+            m_filling.length = 0;
+            m_filling.offset = 0;
         }
         while (m_sentBytes < m_sending.length) {
             const ssize_t n = SocketSend(m_socket, m_sending.data + m_sentBytes, m_sending.length - m_sentBytes, 0);
@@ -274,14 +328,16 @@ void TcpHandler::onWritable() {
             requestRemove();
             return;
         }
+        // The buffer is out: its bytes leave the pending count in one step,
+        // and with nothing else pending the socket leaves the write set.
         const size_t justSent = m_sending.length;
-        if (m_core) m_core->sent(m_netId, 1);
+        if (m_core) m_core->sent(m_netId, static_cast<int64_t>(justSent));
         m_sending.length = 0;
         m_sending.offset = 0;
         m_sentBytes = 0;
         const size_t target = shrunkCapacity(m_sending.capacity, justSent);
         if (target != m_sending.capacity) {
-            PlatformAutoLock lock(m_sendLock);
+            BriefLock lock(bufferLock());
             m_sending.resize(target);
         }
     }
@@ -298,7 +354,7 @@ void TcpHandler::onClose() {
         post(new JobDisconect(m_netId, m_core));
     }
     {
-        PlatformAutoLock lock(m_sendLock);
+        BriefLock lock(bufferLock());
         m_sending.release();
         m_filling.release();
     }
@@ -308,12 +364,12 @@ void TcpHandler::onClose() {
 }
 
 void TcpHandler::sendBufferCapacities(size_t& filling, size_t& sending) {
-    PlatformAutoLock lock(m_sendLock);
+    BriefLock lock(bufferLock());
     filling = m_filling.capacity;
     sending = m_sending.capacity;
 }
 
 void TcpHandler::keyBytes(unsigned char out[4]) {
-    PlatformAutoLock lock(m_sendLock);
+    BriefLock lock(bufferLock());
     std::memcpy(out, m_key.keyBytes, 4);
 }
