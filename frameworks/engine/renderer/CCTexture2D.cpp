@@ -15,7 +15,7 @@ PixelFormat s_defaultAlphaPixelFormat = PixelFormat::RGBA8888;
 
 // Converts one 8-bit RGBA or RGB picture into `to`; false when `to` is not a
 // format we convert into.
-bool convertPixels(const unsigned char* src, size_t pixels, bool srcHasAlpha, PixelFormat to,
+[[maybe_unused]] bool convertPixels(const unsigned char* src, size_t pixels, bool srcHasAlpha, PixelFormat to,
                    std::vector<unsigned char>* out) {
     const size_t step = srcHasAlpha ? 4 : 3;
     auto px = [&](size_t i, int c) -> unsigned int {
@@ -133,6 +133,13 @@ PixelFormat Texture2D::getDefaultAlphaPixelFormat() { return s_defaultAlphaPixel
 bool Texture2D::initWithImage(Image* image) { return initWithImage(image, s_defaultAlphaPixelFormat); }
 
 bool Texture2D::initWithImage(Image* image, PixelFormat format) {
+#ifndef DORV_HAVE_IMAGE_DECODER
+    // Built before the image decoders: no Image can exist to upload.
+    (void)image;
+    (void)format;
+    log("Texture2D::initWithImage no image decoder in this build");
+    return false;
+#else
     if (!image || !image->getData() || image->getWidth() <= 0 || image->getHeight() <= 0) {
         log("Texture2D::initWithImage image is null or empty");
         return false;
@@ -162,6 +169,7 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     }
     return upload(converted.data(), converted.size(), format, image->getWidth(), image->getHeight(), size,
                   premultiplied);
+#endif
 }
 
 bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
