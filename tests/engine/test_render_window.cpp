@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "2d/CCDrawNode.h"
 #include "2d/CCLayer.h"
 #include "2d/CCSprite.h"
 #include "base/CCAutoreleasePool.h"
@@ -56,18 +57,23 @@ RGBA predict(const std::vector<GLRecord>& record, float x, float y, const std::m
         if (e.type == GLRecord::Type::Clear) dst = {e.color.r, e.color.g, e.color.b, e.color.a};
         if (e.type == GLRecord::Type::Scissor) scissor = e.enabled;
         if (e.type == GLRecord::Type::ScissorBox) box = e.box;
-        if (e.type != GLRecord::Type::Command || e.quads.empty()) continue;
+        if (e.type != GLRecord::Type::Command) continue;
         if (scissor && !testsupport::insideBox(x, y, box)) continue;
-        for (const auto& q : e.quads) {
-            if (!testsupport::insideQuad(x, y, q)) continue;
-            Color4B v = q.tl.colors;
+        auto blend = [&](Color4B v, uint32_t texture, const BlendFunc& b) {
             Color4B t(255, 255, 255, 255);
-            auto it = texels.find(e.texture);
-            if (e.texture && it != texels.end()) t = it->second;
+            auto it = texels.find(texture);
+            if (texture && it != texels.end()) t = it->second;
             RGBA s{v.r * t.r / 65025.0f, v.g * t.g / 65025.0f, v.b * t.b / 65025.0f, v.a * t.a / 65025.0f};
-            const float fs = factor(e.blend.src, s), fd = factor(e.blend.dst, s);
+            const float fs = factor(b.src, s), fd = factor(b.dst, s);
             dst = {s.r * fs + dst.r * fd, s.g * fs + dst.g * fd, s.b * fs + dst.b * fd, dst.a};
-        }
+        };
+        for (const auto& q : e.quads)
+            if (testsupport::insideQuad(x, y, q)) blend(q.tl.colors, e.texture, e.blend);
+        // Line work: premultiplied colour, no texture.
+        for (size_t i = 0; i + 2 < e.triangles.size(); i += 3)
+            if (testsupport::insideTriangle(x, y, e.triangles[i].vertices, e.triangles[i + 1].vertices,
+                                            e.triangles[i + 2].vertices))
+                blend(e.triangles[i].colors, 0, BlendFunc::ALPHA_PREMULTIPLIED);
     }
     return dst;
 }
@@ -219,6 +225,19 @@ TEST_F(WindowScene, AScissorKeepsTheDrawsBetweenItsCommandsInsideItsBox) {
     EXPECT_EQ(testsupport::topMostAt(record, 85, 50)->nodeTag, 1);
 }
 
+TEST_F(WindowScene, ASegmentWithRoundCapsCoversWhatTheRecordSays) {
+    DrawNode* d = DrawNode::create();
+    d->drawSegment(Vec2(50, 50), Vec2(150, 50), 10, Color4F(1, 1, 1, 0.5f));
+    root_->addChild(d);
+    const auto& record = draw();
+    const RGB half{127.5f / 255, 127.5f / 255, 1};  // half white over blue
+    expectPixel(record, 100, 55, half);   // the body
+    expectPixel(record, 44, 50, half);    // the round cap beyond the start
+    expectPixel(record, 100, 62, {0, 0, 1});
+    expectPixel(record, 42, 58, {0, 0, 1});  // the cap's corner is cut away
+}
+
+#ifdef DORV_HAVE_IMAGE_DECODER
 TEST_F(WindowScene, APremultipliedHalfAlphaPixelBlendsWithOne) {
     const unsigned char texel[4] = {128, 0, 0, 128};  // red at half alpha, premultiplied
     std::vector<unsigned char> px;

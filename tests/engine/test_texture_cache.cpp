@@ -1,7 +1,6 @@
 // The texture cache: keys, pixel formats, byte totals, unloading, ageing and
 // the report on the main thread, and the loader threads' protocol driven
 // frame by frame through the director.
-#ifdef DORV_HAVE_IMAGE_DECODER
 #include "renderer/CCTextureCache.h"
 
 #include <gtest/gtest.h>
@@ -641,4 +640,3 @@ TEST(TextureCacheDirector, TheDirectorOwnsOneCache) {
 }
 
 }  // namespace
-#endif

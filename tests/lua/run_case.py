@@ -23,6 +23,7 @@ The case folder holds scripts/main.lua and its fixtures, and expect.json:
              from folders of the case, written under the data folder
   cwd_files  {regex: n}: exactly n files in the working folder match, after the run
   cwd_magic  {regex: text}: every matching file of the working folder starts with text
+  env        {NAME: value}: environment variables of the run
 
 The program runs headless from a temporary installation:
   <tmp>/bin/dorv (a copy), <tmp>/assets/<case files>, working folder <tmp>.
@@ -83,6 +84,7 @@ def main():
                 f.write(text)
 
         env = dict(os.environ, DORV_HEADLESS="1")
+        env.update(expect.get("env", {}))
         for name, argv in expect.get("servers", {}).items():
             proc, port = start_server(name, argv, root)
             servers[name] = proc

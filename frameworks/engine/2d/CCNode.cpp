@@ -245,8 +245,12 @@ void Node::ignoreAnchorPointForPosition(bool ignore) {
 const Mat4& Node::getNodeToParentTransform() const {
     if (!_transformDirty) return _transform;
     // Rotation is clockwise in degrees, as the engine's scripts expect.
-    float radians = -_rotation * static_cast<float>(M_PI) / 180.0f;
-    float c = std::cos(radians), s = std::sin(radians);
+    float c = 1, s = 0;
+    if (_rotation != 0) {
+        const float radians = -_rotation * static_cast<float>(M_PI) / 180.0f;
+        c = std::cos(radians);
+        s = std::sin(radians);
+    }
     AffineTransform t;
     t.a = c * _scaleX;
     t.b = s * _scaleX;

@@ -34,12 +34,12 @@ void Mat4::setIdentity() {
 bool Mat4::isIdentity() const { return *this == Mat4(); }
 
 Mat4 Mat4::operator*(const Mat4& o) const {
-    Mat4 r;
+    float r[16];
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row)
-            r.m[c * 4 + row] = m[0 * 4 + row] * o.m[c * 4 + 0] + m[1 * 4 + row] * o.m[c * 4 + 1] +
+            r[c * 4 + row] = m[0 * 4 + row] * o.m[c * 4 + 0] + m[1 * 4 + row] * o.m[c * 4 + 1] +
                                m[2 * 4 + row] * o.m[c * 4 + 2] + m[3 * 4 + row] * o.m[c * 4 + 3];
-    return r;
+    return Mat4(r);
 }
 
 bool Mat4::operator==(const Mat4& o) const { return memcmp(m, o.m, sizeof(m)) == 0; }

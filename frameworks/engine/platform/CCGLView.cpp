@@ -65,6 +65,7 @@ bool GLView::initWithRect(const std::string& viewName, const Rect& rect, float f
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);  // everything is drawn in order, nothing by depth
     int w = std::max(1, static_cast<int>(rect.size.width * _frameZoomFactor));
     int h = std::max(1, static_cast<int>(rect.size.height * _frameZoomFactor));
     _window = glfwCreateWindow(w, h, viewName.c_str(), nullptr, nullptr);

@@ -467,7 +467,7 @@ void GL::clear(const Color4F& color) {
         // A scissor left on would clear only its box.
         if (s.scissor) glDisable(GL_SCISSOR_TEST);
         glClearColor(color.r, color.g, color.b, color.a);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT);  // 2-D only: no depth buffer to clear
         if (s.scissor) glEnable(GL_SCISSOR_TEST);
     }
     GLRecord e = entry(GLRecord::Type::Clear);

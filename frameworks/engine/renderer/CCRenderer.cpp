@@ -55,17 +55,29 @@ const std::string& className(const Node* node) {
     return names->emplace(key, name).first->second;
 }
 
-void transformQuad(const V3F_C4B_T2F_Quad& in, const Mat4& mv, V3F_C4B_T2F_Quad* out) {
-    *out = in;
+// The quad through the model-view; most transforms are 2-D affine, which
+// leaves z alone and needs four products a vertex.
+void transformQuad(const V3F_C4B_T2F_Quad& in, const Mat4& mv, bool affine2d, V3F_C4B_T2F_Quad* out) {
     const float* m = mv.m;
-    V3F_C4B_T2F* o = &out->tl;
     const V3F_C4B_T2F* v = &in.tl;
+    V3F_C4B_T2F* o = &out->tl;
     for (int k = 0; k < 4; ++k) {
         const Vec3& p = v[k].vertices;
-        o[k].vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-        o[k].vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-        o[k].vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        o[k].colors = v[k].colors;
+        o[k].texCoords = v[k].texCoords;
+        if (affine2d) {
+            o[k].vertices = Vec3(m[0] * p.x + m[4] * p.y + m[12], m[1] * p.x + m[5] * p.y + m[13], p.z + m[14]);
+        } else {
+            o[k].vertices = Vec3(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                                 m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+        }
     }
+}
+
+bool isAffine2d(const Mat4& mv) {
+    const float* m = mv.m;
+    return m[2] == 0 && m[3] == 0 && m[6] == 0 && m[7] == 0 && m[8] == 0 && m[9] == 0 && m[10] == 1 && m[11] == 0 &&
+           m[15] == 1;
 }
 }  // namespace
 
@@ -142,6 +154,14 @@ void Renderer::visitQueue(int queueId) {
     // The queue may not grow while it runs (custom commands draw, they do not add).
     for (size_t i = 0; i < queue.size(); ++i) {
         RenderCommand* cmd = queue[i];
+        // Commands live in their nodes, scattered in memory: ask for the
+        // next ones early.
+        if (i + 4 < queue.size()) __builtin_prefetch(queue[i + 4]);
+        if (i + 2 < queue.size() && queue[i + 2]->getType() == RenderCommand::Type::QUAD_COMMAND) {
+            const auto* next = static_cast<const QuadCommand*>(queue[i + 2]);
+            __builtin_prefetch(next->getQuads());
+            __builtin_prefetch(reinterpret_cast<const char*>(next->getQuads()) + 64);
+        }
         switch (cmd->getType()) {
         case RenderCommand::Type::QUAD_COMMAND:
             appendQuads(*static_cast<QuadCommand*>(cmd));
@@ -171,10 +191,15 @@ void Renderer::appendQuads(const QuadCommand& cmd) {
     if (_batchMaterial && !_batchMaterial->sameMaterial(cmd)) flush();
     if (!_batchMaterial) _batchMaterial = &cmd;
     const size_t at = _batch.size();
-    _batch.resize(at + cmd.getQuadCount());
+    const size_t n = cmd.getQuadCount();
+    if (_batch.capacity() < at + n) _batch.reserve(std::max(at + n, _batch.capacity() * 2));
     const Mat4& mv = cmd.getModelView();
+    const bool affine2d = isAffine2d(mv);
     const V3F_C4B_T2F_Quad* in = cmd.getQuads();
-    for (size_t q = 0; q < cmd.getQuadCount(); ++q) transformQuad(in[q], mv, &_batch[at + q]);
+    for (size_t q = 0; q < n; ++q) {
+        _batch.emplace_back();
+        transformQuad(in[q], mv, affine2d, &_batch.back());
+    }
     if (_recording) recordCommand(cmd, &_batch[at], cmd.getQuadCount());
 }
 

@@ -15,7 +15,7 @@ PixelFormat s_defaultAlphaPixelFormat = PixelFormat::RGBA8888;
 
 // Converts one 8-bit RGBA or RGB picture into `to`; false when `to` is not a
 // format we convert into.
-bool convertPixels(const unsigned char* src, size_t pixels, bool srcHasAlpha, PixelFormat to,
+[[maybe_unused]] bool convertPixels(const unsigned char* src, size_t pixels, bool srcHasAlpha, PixelFormat to,
                    std::vector<unsigned char>* out) {
     const size_t step = srcHasAlpha ? 4 : 3;
     auto px = [&](size_t i, int c) -> unsigned int {
