@@ -237,7 +237,6 @@ TEST_F(WindowScene, ASegmentWithRoundCapsCoversWhatTheRecordSays) {
     expectPixel(record, 42, 58, {0, 0, 1});  // the cap's corner is cut away
 }
 
-#ifdef DORV_HAVE_IMAGE_DECODER
 TEST_F(WindowScene, APremultipliedHalfAlphaPixelBlendsWithOne) {
     const unsigned char texel[4] = {128, 0, 0, 128};  // red at half alpha, premultiplied
     std::vector<unsigned char> px;

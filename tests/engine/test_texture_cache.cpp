@@ -78,7 +78,7 @@ std::vector<std::vector<uint8_t>> rowsOf(int w, int h, int channels, uint8_t alp
 }
 
 imagefixtures::Bytes pngBytes(int w, int h, bool alpha) {
-    imagefixtures::PngSpec s;
+    imagefixtures::PngLayout s;
     s.width = w;
     s.height = h;
     s.colorType = alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
