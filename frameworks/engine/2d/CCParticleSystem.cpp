@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "base/CCDirector.h"
@@ -48,6 +49,8 @@ bool knownBlendFactor(int f) {
            (f >= static_cast<int>(glconst::SRC_COLOR) && f <= static_cast<int>(glconst::ONE_MINUS_DST_COLOR));
 }
 
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 // Standard base64; blanks and line breaks between the characters are
 // skipped, '=' ends the data. False on any other character.
 bool decodeBase64(const std::string& in, std::vector<unsigned char>* out) {
@@ -56,15 +59,11 @@ bool decodeBase64(const std::string& in, std::vector<unsigned char>* out) {
     uint32_t acc = 0;
     int bits = 0;
     for (char ch : in) {
-        int v;
-        if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-        else if (ch == '+') v = 62;
-        else if (ch == '/') v = 63;
-        else if (ch == '=') break;
-        else if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') continue;
-        else return false;
+        if (ch == '=') break;
+        if (ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') continue;
+        const char* at = ch ? strchr(kBase64, ch) : nullptr;
+        if (!at) return false;
+        const int v = static_cast<int>(at - kBase64);
         acc = (acc << 6) | static_cast<uint32_t>(v);
         bits += 6;
         if (bits >= 8) {
@@ -107,8 +106,7 @@ ParticleSystem::~ParticleSystem() {
 }
 
 std::string ParticleSystem::getDescription() const {
-    return "<ParticleSystem | Tag = " + std::to_string(_tag) + ", Particles = " + std::to_string(_totalParticles) +
-           ">";
+    return "<ParticleSystem | Tag = " + std::to_string(_tag) + ", Particles = " + std::to_string(_totalParticles) + ">";
 }
 
 bool ParticleSystem::init() { return initWithTotalParticles(0); }
@@ -134,8 +132,9 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     }
     FileUtils* files = FileUtils::getInstance();
     bool found = false;
+    // Absolute names count as found by the lookup: ask the disk too.
     const std::string full = files->fullPathForFilename(plistFile, &found);
-    if (!found) {
+    if (!found || !files->isFileExist(full)) {
         log("ParticleSystem: particle list %s not found", plistFile.c_str());
         return false;
     }
@@ -150,8 +149,7 @@ bool ParticleSystem::initWithFile(const std::string& plistFile) {
     return initWithDictionary(dict, dirname, full);
 }
 
-bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& dirname,
-                                        const std::string& listName) {
+bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& dirname, const std::string& listName) {
     const char* name = listName.c_str();
     if (d.find("maxParticles") == d.end()) {
         log("ParticleSystem: %s has no maxParticles", name);
@@ -233,8 +231,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& di
     return true;
 }
 
-Texture2D* ParticleSystem::textureOfList(const ValueMap& d, const std::string& dirname,
-                                         const std::string& listName) {
+Texture2D* ParticleSystem::textureOfList(const ValueMap& d, const std::string& dirname, const std::string& listName) {
     const char* name = listName.c_str();
     TextureCache* cache = Director::getInstance()->getTextureCache();
     if (!cache) {
@@ -249,7 +246,7 @@ Texture2D* ParticleSystem::textureOfList(const ValueMap& d, const std::string& d
     if (!path.empty()) {
         bool found = false;
         const std::string full = files->fullPathForFilename(path, &found);
-        if (found) {
+        if (found && files->isFileExist(full)) {
             // A picture that does not decode is named by the decoder's own line.
             if (Texture2D* t = cache->addImage(full)) return t;
             if (data.empty()) {
@@ -399,7 +396,8 @@ void ParticleSystem::addParticle() {
         p.radius = startRadius;
         p.deltaRadius = perSecond(startRadius, endRadius);
         p.angle = a;
-        p.degreesPerSecond = (_modeB.rotatePerSecond + _modeB.rotatePerSecondVar * randomMinus1To1()) * kRadiansPerDegree;
+        p.degreesPerSecond =
+            (_modeB.rotatePerSecond + _modeB.rotatePerSecondVar * randomMinus1To1()) * kRadiansPerDegree;
         p.pos = Vec2(std::cos(a), std::sin(a)) * startRadius;
     }
 }

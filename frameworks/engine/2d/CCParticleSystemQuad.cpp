@@ -38,8 +38,8 @@ ParticleSystemQuad::ParticleSystemQuad() = default;
 ParticleSystemQuad::~ParticleSystemQuad() = default;
 
 std::string ParticleSystemQuad::getDescription() const {
-    return "<ParticleSystemQuad | Tag = " + std::to_string(_tag) + ", Particles = " +
-           std::to_string(_totalParticles) + ">";
+    return "<ParticleSystemQuad | Tag = " + std::to_string(_tag) + ", Particles = " + std::to_string(_totalParticles) +
+           ">";
 }
 
 bool ParticleSystemQuad::initWithTotalParticles(int numberOfParticles) {
