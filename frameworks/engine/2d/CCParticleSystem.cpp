@@ -414,11 +414,13 @@ void ParticleSystem::update(float dt) {
             continue;
         }
         if (_emitterMode == Mode::GRAVITY) {
-            Vec2 radial;
-            const float len = std::sqrt(p.pos.x * p.pos.x + p.pos.y * p.pos.y);
-            if (len > 0) radial = p.pos * (1.0f / len);
-            const Vec2 tangential = Vec2(-radial.y, radial.x) * p.tangentialAccel;
-            const Vec2 accel = radial * p.radialAccel + tangential + _modeA.gravity;
+            Vec2 accel = _modeA.gravity;
+            if (p.radialAccel != 0 || p.tangentialAccel != 0) {
+                Vec2 radial;
+                const float len = std::sqrt(p.pos.x * p.pos.x + p.pos.y * p.pos.y);
+                if (len > 0) radial = p.pos * (1.0f / len);
+                accel = accel + radial * p.radialAccel + Vec2(-radial.y, radial.x) * p.tangentialAccel;
+            }
             p.dir = p.dir + accel * dt;
             p.pos = p.pos + p.dir * dt;
         } else {

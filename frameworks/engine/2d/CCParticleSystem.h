@@ -202,11 +202,12 @@ void ParticleSystem::forEachDrawnPosition(F&& f) const {
     // own space: the inverse of the transform its birth place was measured in.
     // (The emitter's origin now is the origin of that space's inverse.)
     const bool free = _positionType == PositionType::FREE;
-    const Mat4 back = free ? getWorldToNodeTransform() : getNodeToParentTransform().getInversed();
-    const Vec2 now = free ? Vec2::ZERO : back.transformPoint(_position);
+    const AffineTransform back =
+        (free ? getWorldToNodeTransform() : getNodeToParentTransform().getInversed()).toAffine();
+    const Vec2 now = free ? Vec2::ZERO : back.apply(_position);
     for (int i = 0; i < _particleCount; ++i) {
         const Particle& p = _particles[static_cast<size_t>(i)];
-        f(i, p.pos + back.transformPoint(p.startPos) - now);
+        f(i, p.pos + back.apply(p.startPos) - now);
     }
 }
 
