@@ -42,14 +42,17 @@ public:
     // An empty system of no particles.
     bool init() override;
     // Reads the property list; false, with one line of ours naming the file
-    // and the cause, when the list or its texture is missing or corrupt.
+    // and the cause, when the list or its texture is missing or corrupt (the
+    // file reader or the image decoder may say more in a line of its own).
+    // The list's sourcePosition becomes the node's position.
     virtual bool initWithFile(const std::string& plistFile);
     // `dirname` is the folder (with a trailing '/', or empty) that the
     // texture's file name is relative to; `listName` names the list in log
     // lines and keys an embedded texture that has no file name.
     virtual bool initWithDictionary(const ValueMap& dictionary, const std::string& dirname,
                                     const std::string& listName);
-    // Room for `numberOfParticles` particles, nothing emitting yet.
+    // Room for `numberOfParticles` particles; active, but nothing is born
+    // until an emission rate and a life are set.
     virtual bool initWithTotalParticles(int numberOfParticles);
 
     void onEnter() override;
