@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "2d/CCActionManager.h"
 #include "2d/CCScene.h"
 #include "2d/CCSpriteFrameCache.h"
 #include "base/CCAutoreleasePool.h"
@@ -27,6 +28,9 @@ Director* Director::getInstanceIfCreated() { return s_instance.load(std::memory_
 
 Director::Director() {
     _scheduler = new Scheduler();
+    // Actions move nodes before anything else of the tick reads them.
+    _actionManager = new ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     _renderer = new Renderer();
     _console = new Console();
     _textureCache = new TextureCache();
