@@ -223,6 +223,28 @@ TEST_F(SpriteFrameCacheTest, TheFourFormatsGiveTheSameFrameAndOthersAreRefused) 
     }
     EXPECT_FALSE(has("bad"));
 
+    // An alias that another frame takes says so; the same sheet added again
+    // after its frames went does not.
+    auto aliased = [](const std::string& name, const std::string& alias) {
+        return "<key>" + name + "</key><dict><key>textureRect</key><string>{{0,0},{1,1}}</string>"
+               "<key>aliases</key><array><string>" + alias + "</string></array></dict>";
+    };
+    auto count = [&](const std::string& line) {
+        size_t n = 0;
+        const std::string text = capture.text();
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    write("ui/dup.plist", sheet(aliased("d1", "dup") + aliased("d2", "dup"), 3));
+    cache_->addSpriteFramesWithFile("ui/dup.plist", texture);
+    EXPECT_EQ(count("cocos2d: WARNING: an alias with name dup already exists"), 1u);
+    write("ui/once.plist", sheet(aliased("o", "o alias"), 3));
+    cache_->addSpriteFramesWithFile("ui/once.plist", texture);
+    cache_->removeSpriteFramesFromFile("ui/once.plist");
+    cache_->addSpriteFramesWithFile("ui/once.plist", texture);
+    EXPECT_EQ(count("an alias with name o alias"), 0u);
+    EXPECT_NE(cache_->getSpriteFrameByName("o alias"), nullptr);
+
     // Unreadable geometry gives zeros and names the frame.
     write("ui/junk.plist", sheet("<key>junk</key><dict><key>frame</key><string>{{2,x},{1,1}}</string>"
                                  "<key>offset</key><string>{1,2,3}</string></dict>",

@@ -168,7 +168,10 @@ void SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
             const Size size = frame.count("spriteSize") ? sizeOf(frame, "spriteSize", name) : textureRect.size;
             for (const Value& alias : valueAt(frame, "aliases").asValueVector()) {
                 const std::string oneAlias = alias.asString();
-                if (_spriteFramesAliases.count(oneAlias))
+                // The same sheet added again after its frames went names its
+                // aliases again; only another frame's alias is worth a line.
+                auto known = _spriteFramesAliases.find(oneAlias);
+                if (known != _spriteFramesAliases.end() && known->second.asString() != name)
                     log("cocos2d: WARNING: an alias with name %s already exists", oneAlias.c_str());
                 _spriteFramesAliases[oneAlias] = Value(name);
             }

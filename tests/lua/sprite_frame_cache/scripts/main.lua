@@ -61,4 +61,9 @@ print("counts", select("#", fc:addSpriteFrames()), select("#", fc:getSpriteFrame
 
 cc.SpriteFrameCache:destroyInstance()
 print("new", cc.SpriteFrameCache:getInstance():getSpriteFrame("three") == nil)
-d:getScheduler():scheduleScriptFunc(function() d:endToLua() end, 0, false)
+-- Frames still registered and shown when the program ends.
+cc.SpriteFrameCache:getInstance():addSpriteFrames("sheet/b.plist", "sheet/a.png")
+d:getScheduler():scheduleScriptFunc(function()
+    d:getRunningScene():addChild(cc.Sprite:createWithSpriteFrameName("three again"))
+    d:endToLua()
+end, 0, false)
