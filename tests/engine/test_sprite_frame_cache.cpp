@@ -241,6 +241,11 @@ TEST_F(SpriteFrameCacheTest, TheFourFormatsGiveTheSameFrameAndOthersAreRefused) 
     write("ui/once.plist", sheet(aliased("o", "o alias"), 3));
     cache_->addSpriteFramesWithFile("ui/once.plist", texture);
     cache_->removeSpriteFramesFromFile("ui/once.plist");
+    // The alias outlives its frame; a plain unknown name is no news.
+    EXPECT_EQ(cache_->getSpriteFrameByName("o alias"), nullptr);
+    EXPECT_EQ(cache_->getSpriteFrameByName("nobody"), nullptr);
+    EXPECT_EQ(count("cocos2d: SpriteFrameCache: Frame 'o alias' not found"), 1u);
+    EXPECT_EQ(count("Frame 'nobody'"), 0u);
     cache_->addSpriteFramesWithFile("ui/once.plist", texture);
     EXPECT_EQ(count("an alias with name o alias"), 0u);
     EXPECT_NE(cache_->getSpriteFrameByName("o alias"), nullptr);
@@ -294,7 +299,6 @@ TEST_F(SpriteFrameCacheTest, TexturesComeFromTheMetadataTheSheetsNameOrTheCaller
         {[&] { cache_->addSpriteFramesWithFile("ui/other.plist", static_cast<Texture2D*>(nullptr)); },
          "cocos2d: SpriteFrameCache: no texture for ui/other.plist"},
         {[&] { cache_->addSpriteFrame(nullptr, "x"); }, "cocos2d: SpriteFrameCache: addSpriteFrame x frame == null"},
-        {[&] { cache_->getSpriteFrameByName("nobody"); }, "cocos2d: SpriteFrameCache: Frame 'nobody' not found"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.line);

@@ -318,11 +318,12 @@ void SpriteFrameCache::removeSpriteFramesFromTexture(Texture2D* texture) {
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) {
     auto it = _spriteFrames.find(name);
     if (it != _spriteFrames.end()) return it->second;
+    // Scripts ask for names to learn whether they exist, so a plain miss is
+    // quiet; an alias whose frame went is worth a line.
     auto alias = _spriteFramesAliases.find(name);
-    if (alias != _spriteFramesAliases.end()) {
-        it = _spriteFrames.find(alias->second.asString());
-        if (it != _spriteFrames.end()) return it->second;
-    }
+    if (alias == _spriteFramesAliases.end()) return nullptr;
+    it = _spriteFrames.find(alias->second.asString());
+    if (it != _spriteFrames.end()) return it->second;
     log("cocos2d: SpriteFrameCache: Frame '%s' not found", name.c_str());
     return nullptr;
 }

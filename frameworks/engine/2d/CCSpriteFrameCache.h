@@ -51,7 +51,8 @@ public:
     void removeSpriteFramesFromFile(const std::string& plist);
     void removeSpriteFramesFromTexture(Texture2D* texture);
 
-    // The frame of a name or an alias; null, with a log line, when unknown.
+    // The frame of a name or an alias; null when unknown (with a log line
+    // for an alias whose frame was removed).
     SpriteFrame* getSpriteFrameByName(const std::string& name);
 
     // The parsed dictionary of a sheet, read on first request and kept (an
