@@ -94,6 +94,26 @@ TEST_F(Actions, MoveToReachesItsPointsTickByTick) {
     }
 }
 
+// A node's own update sees where its actions put it in the same tick.
+class SeeingNode : public Node {
+public:
+    std::vector<float> seen;
+    void update(float) override { seen.push_back(getPositionX()); }
+};
+
+TEST_F(Actions, ActionsMoveNodesBeforeTheTicksOtherUpdates) {
+    auto* n = new SeeingNode();
+    root_->addChild(n);
+    n->release();
+    n->scheduleUpdateWithPriority(Scheduler::PRIORITY_NON_SYSTEM_MIN);
+    n->runAction(MoveTo::create(0.5f, Vec2(10, 0)));
+    tick(0.25f);
+    tick(0.25f);
+    tick(0.25f);
+    EXPECT_EQ(n->seen, (std::vector<float>{0, 5, 10}));
+    n->removeFromParent();
+}
+
 TEST_F(Actions, AGlideOfAFifthOfASecondAtSixtyFramesEndsExactlyOnItsPoint) {
     Node* n = Node::create();
     root_->addChild(n);
