@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "2d/CCActionManager.h"
 #include "base/CCDirector.h"
 #include "base/CCScheduler.h"
 #include "base/ccLog.h"
@@ -326,7 +327,10 @@ void Node::setGLProgram(GLProgram* program) {
 
 void Node::onEnter() {
     _running = true;
-    if (Director* d = Director::getInstanceIfCreated()) d->getScheduler()->resumeTarget(this);
+    if (Director* d = Director::getInstanceIfCreated()) {
+        d->getScheduler()->resumeTarget(this);
+        d->getActionManager()->resumeTarget(this);
+    }
     forEachChild([](Node* c) { c->onEnter(); });
 }
 
@@ -340,11 +344,15 @@ void Node::onExitTransitionDidStart() {
 
 void Node::onExit() {
     _running = false;
-    if (Director* d = Director::getInstanceIfCreated()) d->getScheduler()->pauseTarget(this);
+    if (Director* d = Director::getInstanceIfCreated()) {
+        d->getScheduler()->pauseTarget(this);
+        d->getActionManager()->pauseTarget(this);
+    }
     forEachChild([](Node* c) { c->onExit(); });
 }
 
 void Node::cleanup() {
+    stopAllActions();
     unscheduleAllSelectors();
     forEachChild([](Node* c) { c->cleanup(); });
 }
@@ -394,6 +402,24 @@ void Node::unscheduleAllSelectors() {
     if (Director* d = Director::getInstanceIfCreated()) d->getScheduler()->unscheduleAllForTarget(this);
 }
 void Node::update(float) {}
+
+ActionManager* Node::getActionManager() const { return Director::getInstance()->getActionManager(); }
+
+Action* Node::runAction(Action* action) {
+    if (!action) {
+        log("Node::runAction action == null");
+        return nullptr;
+    }
+    // Out of the running scene it waits, paused, for onEnter.
+    getActionManager()->addAction(action, this, !_running);
+    return action;
+}
+
+void Node::stopAction(Action* action) { getActionManager()->removeAction(action); }
+
+void Node::stopAllActions() {
+    if (Director* d = Director::getInstanceIfCreated()) d->getActionManager()->removeAllActionsFromTarget(this);
+}
 
 void Node::schedule(SEL_SCHEDULE selector) { schedule(selector, 0.0f, CC_REPEAT_FOREVER, 0.0f); }
 void Node::schedule(SEL_SCHEDULE selector, float interval) { schedule(selector, interval, CC_REPEAT_FOREVER, 0.0f); }

@@ -9,6 +9,8 @@
 
 namespace cocos2d {
 
+class Action;
+class ActionManager;
 class GLProgram;
 class Renderer;
 class Scheduler;
@@ -155,6 +157,13 @@ public:
     void schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay);
     void unschedule(SEL_SCHEDULE selector);
     bool isScheduled(SEL_SCHEDULE selector) const;
+
+    // Actions: stepped by the director's action manager from the next tick;
+    // paused while the node is out of the running scene, stopped by cleanup.
+    ActionManager* getActionManager() const;
+    Action* runAction(Action* action);
+    void stopAction(Action* action);
+    void stopAllActions();
 
     void setUserData(void* data) { _userData = data; }
     void* getUserData() const { return _userData; }

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "2d/CCActionManager.h"
 #include "2d/CCScene.h"
+#include "2d/CCSpriteFrameCache.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCConsole.h"
 #include "base/CCScheduler.h"
@@ -26,6 +28,9 @@ Director* Director::getInstanceIfCreated() { return s_instance.load(std::memory_
 
 Director::Director() {
     _scheduler = new Scheduler();
+    // Actions move nodes before anything else of the tick reads them.
+    _actionManager = new ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     _renderer = new Renderer();
     _console = new Console();
     _textureCache = new TextureCache();
@@ -140,6 +145,9 @@ void Director::mainLoop() {
 
 void Director::shutdownAtExit() {
     if (_console) _console->stop();
+    // The sprite frames let go of their textures while the window's context
+    // still exists to delete them.
+    SpriteFrameCache::destroyInstance();
     if (_textureCache) {
         // The loaders are joined before the textures go, while the window's
         // context still exists for them.

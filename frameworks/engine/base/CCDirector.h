@@ -7,6 +7,7 @@
 
 namespace cocos2d {
 
+class ActionManager;
 class Scheduler;
 class Console;
 class Scene;
@@ -25,6 +26,7 @@ public:
     static Director* getInstanceIfCreated();
 
     Scheduler* getScheduler() const { return _scheduler; }
+    ActionManager* getActionManager() const { return _actionManager; }
     Console* getConsole() const { return _console; }
     Renderer* getRenderer() const { return _renderer; }
     // Null once the process has shut down.
@@ -76,6 +78,7 @@ private:
     void setNextScene();
 
     Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
     Console* _console = nullptr;
     Renderer* _renderer = nullptr;
     TextureCache* _textureCache = nullptr;
