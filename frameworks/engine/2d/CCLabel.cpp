@@ -42,7 +42,10 @@ Color4B premultiplied(const Color4B& c, unsigned int opacity) {
 // The file's full path; false (one log line) when there is none.
 bool fontFile(const std::string& file, std::string* fullPath) {
     bool found = false;
-    *fullPath = file.empty() ? file : FileUtils::getInstance()->fullPathForFilename(file, &found);
+    FileUtils* files = FileUtils::getInstance();
+    *fullPath = file.empty() ? file : files->fullPathForFilename(file, &found);
+    // Absolute names count as found without a look at the disk.
+    found = found && files->isFileExist(*fullPath);
     if (!found) log("Label: the font file \"%s\" was not found", file.c_str());
     return found;
 }
