@@ -113,9 +113,8 @@ int Label::borderSize() const {
     return std::clamp(_ttfConfig.outlineSize, 0, kMaxBorder);
 }
 
-bool Label::atlasFor(bool systemFont, const std::string& fontPath, int faceIndex, float size, FontAtlas** out,
+bool Label::atlasFor(const std::string& fontPath, int faceIndex, float size, FontAtlas** out,
                      std::string* error) const {
-    (void)systemFont;
     const int border = borderSize();
     *out = FontAtlasCache::getFontAtlas(fontPath, faceIndex, size, border, _glowEnabled, error);
     return *out != nullptr;
@@ -140,7 +139,7 @@ bool Label::refreshFont() {
     }
     FontAtlas* atlas = nullptr;
     std::string error;
-    if (!atlasFor(_useSystemFont, path, index, size, &atlas, &error)) {
+    if (!atlasFor(path, index, size, &atlas, &error)) {
         log("Label: %s", error.c_str());
         setFontAtlas(nullptr);
         updateContent();
@@ -167,7 +166,7 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
     if (_ttfConfig.outlineSize > 0) _glowEnabled = false;
     FontAtlas* atlas = nullptr;
     std::string error;
-    if (!atlasFor(false, fullPath, 0, ttfConfig.fontSize, &atlas, &error)) {
+    if (!atlasFor(fullPath, 0, ttfConfig.fontSize, &atlas, &error)) {
         _ttfConfig = before;
         _glowEnabled = glowBefore;
         log("Label::setTTFConfig %s", error.c_str());
