@@ -294,6 +294,20 @@ TEST_F(LabelTest, CJKLettersHaveTheCJKFontsAdvancesAndBreakAnywhere) {
                                                    : std::ceil(zh.width(text)));
 }
 
+TEST_F(LabelTest, SystemFontsBorrowMissingCharactersATTFFileDoesNot) {
+    Metrics zh(kZenHei, 20), latin(kDejaVu, 20);
+    const std::string text = "ab\xE4\xB8\xAD\xE6\x96\x87";  // ab中文
+    const float borrowed = latin.width("ab") + zh.advance(0x4E2D) + zh.advance(0x6587);
+    const float boxes = latin.width(text);  // DejaVu's missing-glyph box twice
+    ASSERT_NE(borrowed, boxes);
+    Label* system = Label::createWithSystemFont(text, "", 20);
+    EXPECT_FLOAT_EQ(system->getContentSize().width, std::ceil(borrowed));
+    EXPECT_EQ(system->getFontAtlas()->getFontPath(), kDejaVu);
+    Label* ttf = Label::createWithTTF(text, kDejaVu, 20);
+    EXPECT_FLOAT_EQ(ttf->getContentSize().width, std::ceil(boxes));
+    EXPECT_NE(system->getFontAtlas(), ttf->getFontAtlas());
+}
+
 // --- failures ------------------------------------------------------------------------
 
 TEST_F(LabelTest, AMissingOrNonFontFileGivesNullOrFalseWithOneLine) {

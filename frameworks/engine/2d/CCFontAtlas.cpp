@@ -151,37 +151,88 @@ struct FontAtlas::Face {
     ~Face() {
         if (face) FT_Done_Face(face);
     }
+    // False, with the reason in `error`, when the file is not a scalable Unicode font.
+    bool open(const std::string& fullPath, int faceIndex, float size, std::string* error) {
+        FT_Library library = freeType();
+        if (!library) {
+            *error = "FreeType is not available";
+            return false;
+        }
+        data = fontData(fullPath);
+        if (!data) {
+            *error = "cannot read the font file " + fullPath;
+            return false;
+        }
+        if (FT_New_Memory_Face(library, data->getBytes(), static_cast<FT_Long>(data->getSize()), faceIndex, &face) !=
+            0) {
+            face = nullptr;
+            *error = fullPath + " is not a font FreeType can read";
+            return false;
+        }
+        if (!FT_IS_SCALABLE(face) || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
+            FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72) != 0) {
+            *error = fullPath + " has no scalable Unicode face";
+            return false;
+        }
+        return true;
+    }
 };
 
+namespace {
+// The installed font fontconfig finds for one character.
+bool fontForCharacter(char32_t codePoint, std::string* path, int* index) {
+    if (!FcInit()) return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, codePoint);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcCharSetDestroy(wanted);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!found) return false;
+    FcCharSet* has = nullptr;
+    FcChar8* file = nullptr;
+    bool ok = FcPatternGetCharSet(found, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, codePoint) &&
+              FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch;
+    if (ok) {
+        *path = reinterpret_cast<const char*>(file);
+        *index = 0;
+        FcPatternGetInteger(found, FC_INDEX, 0, index);
+    }
+    FcPatternDestroy(found);
+    return ok;
+}
+}  // namespace
+
+FontAtlas::Face* FontAtlas::fallbackFor(char32_t codePoint) {
+    std::string path;
+    int index = 0;
+    if (!fontForCharacter(codePoint, &path, &index)) return nullptr;
+    const std::string key = path + "#" + std::to_string(index);
+    auto it = _fallbacks.find(key);
+    if (it == _fallbacks.end()) {
+        auto face = std::make_unique<Face>();
+        std::string error;
+        if (!face->open(path, index, _size, &error)) face.reset();  // remembered as unusable
+        it = _fallbacks.emplace(key, std::move(face)).first;
+    }
+    return it->second.get();
+}
+
 FontAtlas* FontAtlas::create(const std::string& fullPath, int faceIndex, float size, int border, bool softBorder,
-                             std::string* error) {
-    FT_Library library = freeType();
-    if (!library) {
-        *error = "FreeType is not available";
-        return nullptr;
-    }
+                             bool fallbackFaces, std::string* error) {
     auto face = std::make_unique<Face>();
-    face->data = fontData(fullPath);
-    if (!face->data) {
-        *error = "cannot read the font file " + fullPath;
-        return nullptr;
-    }
-    if (FT_New_Memory_Face(library, face->data->getBytes(), static_cast<FT_Long>(face->data->getSize()),
-                           faceIndex, &face->face) != 0) {
-        face->face = nullptr;
-        *error = fullPath + " is not a font FreeType can read";
-        return nullptr;
-    }
-    if (!FT_IS_SCALABLE(face->face) || FT_Select_Charmap(face->face, FT_ENCODING_UNICODE) != 0 ||
-        FT_Set_Char_Size(face->face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72) != 0) {
-        *error = fullPath + " has no scalable Unicode face";
-        return nullptr;
-    }
+    if (!face->open(fullPath, faceIndex, size, error)) return nullptr;
     auto* atlas = new FontAtlas();
     atlas->_path = fullPath;
     atlas->_size = size;
     atlas->_border = border;
     atlas->_softBorder = softBorder;
+    atlas->_fallbackFaces = fallbackFaces;
     const FT_Size_Metrics& m = face->face->size->metrics;
     atlas->_lineHeight = std::ceil(static_cast<float>(m.height) / 64.0f);
     atlas->_ascender = std::ceil(static_cast<float>(m.ascender) / 64.0f);
@@ -229,9 +280,16 @@ const FontLetterDefinition& FontAtlas::getLetter(char32_t codePoint) {
     if (it != _letters.end()) return it->second;
     FontLetterDefinition& def = _letters[codePoint];
     FT_Face face = _face->face;
-    // A character the face lacks shows its missing-glyph shape. Embedded
-    // bitmaps (one bit a pixel in some CJK fonts) are skipped for the outlines.
+    // A character the face lacks shows its missing-glyph shape, unless a
+    // fallback face has it. Embedded bitmaps (one bit a pixel in some CJK
+    // fonts) are skipped for the outlines.
     def.glyphIndex = FT_Get_Char_Index(face, codePoint);
+    if (def.glyphIndex == 0 && _fallbackFaces && codePoint >= 0x80) {
+        if (Face* other = fallbackFor(codePoint)) {
+            face = other->face;
+            def.glyphIndex = FT_Get_Char_Index(face, codePoint);
+        }
+    }
     if (FT_Load_Glyph(face, def.glyphIndex, FT_LOAD_NO_BITMAP) != 0 ||
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
         return def;
@@ -278,13 +336,14 @@ std::map<std::string, FontAtlas*>& atlases() {
 }  // namespace
 
 FontAtlas* FontAtlasCache::getFontAtlas(const std::string& fullPath, int faceIndex, float size, int border,
-                                        bool softBorder, std::string* error) {
+                                        bool softBorder, bool fallbackFaces, std::string* error) {
     char key[64];
-    snprintf(key, sizeof(key), "#%d@%.3f/%d%s", faceIndex, static_cast<double>(size), border, softBorder ? "s" : "");
+    snprintf(key, sizeof(key), "#%d@%.3f/%d%s%s", faceIndex, static_cast<double>(size), border, softBorder ? "s" : "",
+             fallbackFaces ? "+" : "");
     const std::string k = fullPath + key;
     auto it = atlases().find(k);
     if (it != atlases().end()) return it->second;
-    FontAtlas* atlas = FontAtlas::create(fullPath, faceIndex, size, border, softBorder, error);
+    FontAtlas* atlas = FontAtlas::create(fullPath, faceIndex, size, border, softBorder, fallbackFaces, error);
     if (!atlas) return nullptr;
     atlas->retain();
     atlases()[k] = atlas;

@@ -61,8 +61,11 @@ public:
     // collection) at `size` pixels. `border` > 0 also renders every glyph
     // grown by that many pixels: a hard edge, or a soft fading one for a glow.
     // Null, with the reason in `error`, when the file is not a font.
+    // `fallbackFaces`: characters the face lacks come from the installed
+    // font that fontconfig finds for them, as the desktop does for its
+    // system fonts (CJK text in a Latin font, say).
     static FontAtlas* create(const std::string& fullPath, int faceIndex, float size, int border, bool softBorder,
-                             std::string* error);
+                             bool fallbackFaces, std::string* error);
     ~FontAtlas() override;
 
     const FontLetterDefinition& getLetter(char32_t codePoint);
@@ -83,7 +86,11 @@ private:
     bool place(int w, int h, const unsigned char* coverage, int pitch, FontGlyphRect* out);
 
     struct Face;
+    // The installed face that has `codePoint`, at this atlas's size; null when none.
+    Face* fallbackFor(char32_t codePoint);
     std::unique_ptr<Face> _face;
+    bool _fallbackFaces = false;
+    std::map<std::string, std::unique_ptr<Face>> _fallbacks;
     std::string _path;
     float _size = 0;
     int _border = 0;
@@ -101,7 +108,7 @@ class FontAtlasCache {
 public:
     // Retained by the cache; the caller retains what it keeps.
     static FontAtlas* getFontAtlas(const std::string& fullPath, int faceIndex, float size, int border,
-                                   bool softBorder, std::string* error);
+                                   bool softBorder, bool fallbackFaces, std::string* error);
     // Releases the cache's references; atlases that labels hold live on.
     static void purgeCachedData();
     static size_t getCachedCount();

@@ -113,10 +113,12 @@ int Label::borderSize() const {
     return std::clamp(_ttfConfig.outlineSize, 0, kMaxBorder);
 }
 
-bool Label::atlasFor(const std::string& fontPath, int faceIndex, float size, FontAtlas** out,
+bool Label::atlasFor(bool systemFont, const std::string& fontPath, int faceIndex, float size, FontAtlas** out,
                      std::string* error) const {
     const int border = borderSize();
-    *out = FontAtlasCache::getFontAtlas(fontPath, faceIndex, size, border, _glowEnabled, error);
+    // System fonts borrow missing characters from other installed fonts, as
+    // the desktop's own text does; a TTF file draws only what it holds.
+    *out = FontAtlasCache::getFontAtlas(fontPath, faceIndex, size, border, _glowEnabled, systemFont, error);
     return *out != nullptr;
 }
 
@@ -139,7 +141,7 @@ bool Label::refreshFont() {
     }
     FontAtlas* atlas = nullptr;
     std::string error;
-    if (!atlasFor(path, index, size, &atlas, &error)) {
+    if (!atlasFor(_useSystemFont, path, index, size, &atlas, &error)) {
         log("Label: %s", error.c_str());
         setFontAtlas(nullptr);
         updateContent();
@@ -166,7 +168,7 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
     if (_ttfConfig.outlineSize > 0) _glowEnabled = false;
     FontAtlas* atlas = nullptr;
     std::string error;
-    if (!atlasFor(fullPath, 0, ttfConfig.fontSize, &atlas, &error)) {
+    if (!atlasFor(false, fullPath, 0, ttfConfig.fontSize, &atlas, &error)) {
         _ttfConfig = before;
         _glowEnabled = glowBefore;
         log("Label::setTTFConfig %s", error.c_str());

@@ -146,7 +146,8 @@ protected:
     void updateColor() override;
     // The atlas for the current font, size and effect; false (and a log
     // line in `error`) when it cannot be made.
-    bool atlasFor(const std::string& fontPath, int faceIndex, float size, FontAtlas** out, std::string* error) const;
+    bool atlasFor(bool systemFont, const std::string& fontPath, int faceIndex, float size, FontAtlas** out,
+                  std::string* error) const;
     // Picks the atlas again after a font or border change; false when it
     // cannot be made (the label then has none).
     bool refreshFont();
