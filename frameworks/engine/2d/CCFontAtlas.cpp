@@ -14,6 +14,12 @@
 #include "platform/CCFileUtils.h"
 #include "renderer/CCGL.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig 2.14 loses blocks while it parses its configuration files on
+// first use; they are its own and not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace cocos2d {
 
 namespace {
