@@ -98,14 +98,14 @@ TEST(StringUtils, ConversionsRefuseInvalidTextWithAnEmptyResult) {
         {"", true, u"", 0},
         {"abc", true, u"abc", 3},
         {"a\xE4\xB8\xAD", true, u"a\u4E2D", 2},
-        {"\xF0\x9F\x98\x80", true, u"\xD83D\xDE00", 1},  // above U+FFFF: a surrogate pair
+        {"\xF0\x9F\x98\x80", true, u"\xD83D\xDE00", 1},                 // above U+FFFF: a surrogate pair
         {std::string("a\0b", 3), true, std::u16string(u"a\0b", 3), 1},  // counting stops at the zero byte
         {"\xFF", false, u"", 0},
-        {"a\xE4\xB8", false, u"", 0},            // truncated
-        {"\xC0\x80", false, u"", 0},             // overlong
-        {"\xED\xA0\x80", false, u"", 0},         // an encoded surrogate
-        {"\xF4\x90\x80\x80", false, u"", 0},     // above U+10FFFF
-        {"ab\x80", false, u"", 0},               // stray continuation byte
+        {"a\xE4\xB8", false, u"", 0},         // truncated
+        {"\xC0\x80", false, u"", 0},          // overlong
+        {"\xED\xA0\x80", false, u"", 0},      // an encoded surrogate
+        {"\xF4\x90\x80\x80", false, u"", 0},  // above U+10FFFF
+        {"ab\x80", false, u"", 0},            // stray continuation byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -119,8 +119,8 @@ TEST(StringUtils, ConversionsRefuseInvalidTextWithAnEmptyResult) {
             EXPECT_EQ(back, c.utf8);
         }
     }
-    for (const std::u16string& lone : {std::u16string(u"a\xD800"), std::u16string(u"\xDC00z"),
-                                       std::u16string(u"\xD800\xD800")}) {
+    for (const std::u16string& lone :
+         {std::u16string(u"a\xD800"), std::u16string(u"\xDC00z"), std::u16string(u"\xD800\xD800")}) {
         std::string out = "stale";
         EXPECT_FALSE(StringUtils::UTF16ToUTF8(lone, out));
         EXPECT_EQ(out, "");
@@ -128,10 +128,11 @@ TEST(StringUtils, ConversionsRefuseInvalidTextWithAnEmptyResult) {
 }
 
 TEST(StringUtils, CJKRangesAndAlignmentValues) {
-    for (char16_t wide : {u'\u4E00', u'\u9FFF', u'\u3042', u'\u30A2', u'\u3002', u'\uAC00', u'\uD7A3',
-                          u'\uF900', u'\uFE30', u'\uFF01', u'\u3400', u'\u1100', u'\u2E80'})
+    for (char16_t wide : {u'\u4E00', u'\u9FFF', u'\u3042', u'\u30A2', u'\u3002', u'\uAC00', u'\uD7A3', u'\uF900',
+                          u'\uFE30', u'\uFF01', u'\u3400', u'\u1100', u'\u2E80'})
         EXPECT_TRUE(isCJKUnicode(wide)) << std::hex << static_cast<int>(wide);
-    for (char16_t narrow : {u'A', u'\u00E9', u'\u2026', u'\u201C', char16_t(0xD800), char16_t(0xDC00), u'\uFFFD', u'\u0E01'})
+    for (char16_t narrow :
+         {u'A', u'\u00E9', u'\u2026', u'\u201C', char16_t(0xD800), char16_t(0xDC00), u'\uFFFD', u'\u0E01'})
         EXPECT_FALSE(isCJKUnicode(narrow)) << std::hex << static_cast<int>(narrow);
     EXPECT_EQ(static_cast<int>(TextHAlignment::LEFT), 0);
     EXPECT_EQ(static_cast<int>(TextHAlignment::CENTER), 1);
@@ -191,8 +192,8 @@ TEST_F(LabelTest, ContentSizesFollowTextDimensionsAndAlignments) {
         TextVAlignment va;
         Size size;
         int lines;
-        int letter;   // a laid-out letter (line feeds and the space at a break are not letters)
-        Vec2 pen;     // where it stands
+        int letter;  // a laid-out letter (line feeds and the space at a break are not letters)
+        Vec2 pen;    // where it stands
     };
     using H = TextHAlignment;
     using V = TextVAlignment;
@@ -271,7 +272,8 @@ TEST_F(LabelTest, SizeIsRightAtOnceAfterEveryChange) {
 TEST_F(LabelTest, CJKLettersHaveTheCJKFontsAdvancesAndBreakAnywhere) {
     Metrics zh(kZenHei, 20);
     ASSERT_TRUE(zh.ok());
-    const std::string text = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93\xE6\xB5\x8B\xE8\xAF\x95";  // 中文字体测试
+    const std::string text =
+        "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93\xE6\xB5\x8B\xE8\xAF\x95";  // 中文字体测试
     ASSERT_NE(zh.glyph(0x4E2D), 0u);
     const float one = zh.advance(0x4E2D);
     ASSERT_GT(one, 10);
@@ -289,9 +291,8 @@ TEST_F(LabelTest, CJKLettersHaveTheCJKFontsAdvancesAndBreakAnywhere) {
     Label* s = Label::createWithSystemFont(text, "WenQuanYi Zen Hei", 20);
     ASSERT_NE(s->getFontAtlas(), nullptr);
     EXPECT_NE(s->getFontAtlas()->getFontPath().find("wqy-zenhei"), std::string::npos);
-    EXPECT_FLOAT_EQ(s->getContentSize().width, l->getFontAtlas() == s->getFontAtlas()
-                                                   ? s->getContentSize().width
-                                                   : std::ceil(zh.width(text)));
+    EXPECT_FLOAT_EQ(s->getContentSize().width,
+                    l->getFontAtlas() == s->getFontAtlas() ? s->getContentSize().width : std::ceil(zh.width(text)));
 }
 
 TEST_F(LabelTest, SystemFontsBorrowMissingCharactersATTFFileDoesNot) {
@@ -364,8 +365,7 @@ TEST_F(LabelTest, ALabelWithoutAFontLogsTheFormatterLineAndShowsNoLetters) {
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->getFontAtlas(), nullptr);
         EXPECT_EQ(l->getContentSize(), Size::ZERO);
-        EXPECT_EQ(occurrences(log.text(), "LabelTextFormatter::createStringSprites theLabel->_fontAtlas == null"),
-                  1u)
+        EXPECT_EQ(occurrences(log.text(), "LabelTextFormatter::createStringSprites theLabel->_fontAtlas == null"), 1u)
             << log.text();
         EXPECT_EQ(countLines(log.text()), 2u) << log.text();  // the size, then the layout
         root_->addChild(l);
@@ -567,7 +567,7 @@ TEST_F(LabelWindow, OutlineSurroundsTheLetterAndTheShadowLiesAtItsOffset) {
     const V3F_C4B_T2F_Quad fill = drawLetter();
     const float midX = (fill.tl.vertices.x + fill.tr.vertices.x) / 2;
     const float midY = (fill.tl.vertices.y + fill.bl.vertices.y) / 2;
-    expectPixel(midX, midY, Color4B(255, 255, 255, 255));                  // the letter
+    expectPixel(midX, midY, Color4B(255, 255, 255, 255));                   // the letter
     expectPixel(fill.tl.vertices.x - 1.5f, midY, Color4B(255, 0, 0, 255));  // outline left of it
     expectPixel(fill.tr.vertices.x + 1.5f, midY, Color4B(255, 0, 0, 255));  // and right of it
     expectPixel(fill.tl.vertices.x - 12, midY, Color4B(0, 0, 255, 255));    // background beyond
@@ -576,10 +576,11 @@ TEST_F(LabelWindow, OutlineSurroundsTheLetterAndTheShadowLiesAtItsOffset) {
     outlined->setTextColor(Color4B(255, 255, 0, 255));
     outlined->enableShadow(Color4B(0, 255, 0, 255), Size(14, -14));
     const V3F_C4B_T2F_Quad plain = drawLetter();
-    const float x = (plain.tl.vertices.x + plain.tr.vertices.x) / 2, y = (plain.tl.vertices.y + plain.bl.vertices.y) / 2;
-    expectPixel(x, y, Color4B(255, 255, 0, 255));            // the letter over its shadow
-    expectPixel(x + 14, y - 14, Color4B(0, 255, 0, 255));    // the shadow, moved by its offset
-    expectPixel(x - 14, y + 14, Color4B(0, 0, 255, 255));    // nothing the other way
+    const float x = (plain.tl.vertices.x + plain.tr.vertices.x) / 2,
+                y = (plain.tl.vertices.y + plain.bl.vertices.y) / 2;
+    expectPixel(x, y, Color4B(255, 255, 0, 255));          // the letter over its shadow
+    expectPixel(x + 14, y - 14, Color4B(0, 255, 0, 255));  // the shadow, moved by its offset
+    expectPixel(x - 14, y + 14, Color4B(0, 0, 255, 255));  // nothing the other way
 }
 
 }  // namespace

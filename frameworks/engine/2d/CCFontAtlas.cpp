@@ -4,10 +4,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unistd.h>
 
 #include "base/CCData.h"
 #include "base/ccLog.h"
@@ -124,7 +125,8 @@ bool FontAtlasPage::allocate(int w, int h, int* x, int* y) {
 
 void FontAtlasPage::put(int x, int y, int w, int h, const unsigned char* coverage, int pitch) {
     for (int row = 0; row < h; ++row) {
-        unsigned char* dst = &_pixels[(static_cast<size_t>(y + row) * static_cast<size_t>(_size) + static_cast<size_t>(x)) * 4];
+        unsigned char* dst =
+            &_pixels[(static_cast<size_t>(y + row) * static_cast<size_t>(_size) + static_cast<size_t>(x)) * 4];
         const unsigned char* src = coverage + row * pitch;
         for (int col = 0; col < w; ++col) {
             const unsigned char a = src[col];
@@ -403,9 +405,8 @@ std::string familyOf(const std::string& name) {
     FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
     if (!p) return name;
     FcChar8* value = nullptr;
-    std::string family = FcPatternGetString(p, FC_FAMILY, 0, &value) == FcResultMatch
-                             ? reinterpret_cast<const char*>(value)
-                             : name;
+    std::string family =
+        FcPatternGetString(p, FC_FAMILY, 0, &value) == FcResultMatch ? reinterpret_cast<const char*>(value) : name;
     FcPatternDestroy(p);
     return family;
 }

@@ -107,8 +107,8 @@ private:
 class FontAtlasCache {
 public:
     // Retained by the cache; the caller retains what it keeps.
-    static FontAtlas* getFontAtlas(const std::string& fullPath, int faceIndex, float size, int border,
-                                   bool softBorder, bool fallbackFaces, std::string* error);
+    static FontAtlas* getFontAtlas(const std::string& fullPath, int faceIndex, float size, int border, bool softBorder,
+                                   bool fallbackFaces, std::string* error);
     // Releases the cache's references; atlases that labels hold live on.
     static void purgeCachedData();
     static size_t getCachedCount();

@@ -99,7 +99,9 @@ Label::Label() {
 
 Label::~Label() { setFontAtlas(nullptr); }
 
-std::string Label::getDescription() const { return "<Label | Tag = " + std::to_string(_tag) + ", Label = '" + _text + "'>"; }
+std::string Label::getDescription() const {
+    return "<Label | Tag = " + std::to_string(_tag) + ", Label = '" + _text + "'>";
+}
 
 void Label::setFontAtlas(FontAtlas* atlas) {
     if (atlas == _fontAtlas) return;
@@ -191,7 +193,8 @@ void Label::setSystemFontName(const std::string& systemFont) {
 }
 
 void Label::setSystemFontSize(float fontSize) {
-    if (!usableSize(fontSize)) log("Label: system font size %g is not usable; no letters show", static_cast<double>(fontSize));
+    if (!usableSize(fontSize))
+        log("Label: system font size %g is not usable; no letters show", static_cast<double>(fontSize));
     _systemFontSize = fontSize;
     _useSystemFont = true;
     refreshFont();
@@ -249,7 +252,8 @@ float Label::getLineHeight() const {
 void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int blurRadius) {
     _shadowEnabled = true;
     _shadowColor = shadowColor;
-    _shadowOffset = Size(std::isfinite(offset.width) ? offset.width : 0, std::isfinite(offset.height) ? offset.height : 0);
+    _shadowOffset =
+        Size(std::isfinite(offset.width) ? offset.width : 0, std::isfinite(offset.height) ? offset.height : 0);
     _shadowBlurRadius = blurRadius;
     buildQuads();
 }
@@ -371,7 +375,8 @@ void Label::buildQuads() {
         batch->shadow = shadow[p].size();
         batch->border = edge[p].size();
         batch->quads.reserve(shadow[p].size() + edge[p].size() + fill[p].size());
-        for (auto* part : {&shadow[p], &edge[p], &fill[p]}) batch->quads.insert(batch->quads.end(), part->begin(), part->end());
+        for (auto* part : {&shadow[p], &edge[p], &fill[p]})
+            batch->quads.insert(batch->quads.end(), part->begin(), part->end());
         if (!batch->quads.empty()) _batches.push_back(std::move(batch));
     }
     updateColor();
