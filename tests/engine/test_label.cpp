@@ -480,6 +480,16 @@ TEST_F(LabelTest, EffectsDrawBehindTheLettersInOneDrawPerPage) {
     ASSERT_EQ(shadowed[0]->quads.size(), 4u);
     EXPECT_FLOAT_EQ(shadowed[0]->quads[0].tl.vertices.x, shadowed[0]->quads[2].tl.vertices.x + 2);
     EXPECT_FLOAT_EQ(shadowed[0]->quads[0].tl.vertices.y, shadowed[0]->quads[2].tl.vertices.y - 2);
+    // A blurred shadow is the letter softened and grown by twice the radius on every side.
+    l->enableShadow(Color4B(0, 0, 0, 255), Size(4, -4), 3);
+    EXPECT_EQ(l->getShadowBlurRadius(), 3);
+    auto soft = labelCommands();
+    ASSERT_EQ(soft[0]->quads.size(), 4u);
+    const auto& blurred = soft[0]->quads[0];
+    const auto& letter = soft[0]->quads[2];
+    EXPECT_FLOAT_EQ(blurred.tl.vertices.x, letter.tl.vertices.x - 6 + 4);
+    EXPECT_FLOAT_EQ(blurred.tl.vertices.y, letter.tl.vertices.y + 6 - 4);
+    EXPECT_FLOAT_EQ(blurred.br.vertices.x - blurred.tl.vertices.x, letter.br.vertices.x - letter.tl.vertices.x + 12);
 }
 
 TEST_F(LabelTest, AtlasesAreSharedPerFontSizeAndOutline) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "base/CCData.h"
 #include "base/ccLog.h"
@@ -283,30 +284,77 @@ bool FontAtlas::place(int w, int h, const unsigned char* coverage, int pitch, Fo
     return true;
 }
 
+// The glyph of `codePoint` rendered to coverage in its face's slot; null when
+// it cannot be. A character the face lacks shows its missing-glyph shape,
+// unless a fallback face has it. Embedded bitmaps (one bit a pixel in some
+// CJK fonts) are skipped for the outlines.
+static FT_GlyphSlot renderIn(FT_Face face, unsigned int index) {
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        return nullptr;
+    return face->glyph;
+}
+
+FT_GlyphSlot FontAtlas::renderGlyph(char32_t codePoint, unsigned int* glyphIndex) {
+    FT_Face face = _face->face;
+    *glyphIndex = FT_Get_Char_Index(face, codePoint);
+    if (*glyphIndex == 0 && _fallbackFaces && codePoint >= 0x80) {
+        if (Face* other = fallbackFor(codePoint)) {
+            face = other->face;
+            *glyphIndex = FT_Get_Char_Index(face, codePoint);
+        }
+    }
+    return renderIn(face, *glyphIndex);
+}
+
+namespace {
+// A slot's bitmap when it holds 8-bit coverage rows, top row first.
+bool coverageOf(FT_GlyphSlot slot, int* w, int* h) {
+    if (!slot) return false;
+    const FT_Bitmap& bm = slot->bitmap;
+    *w = static_cast<int>(bm.width);
+    *h = static_cast<int>(bm.rows);
+    return *w > 0 && *h > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.pitch >= 0;
+}
+
+// Two box passes of radius `r` each way (close to a Gaussian), into a
+// bitmap grown by 2r on every side.
+std::vector<unsigned char> blur(const unsigned char* src, int w, int h, int pitch, int r, int* outW, int* outH) {
+    const int pad = 2 * r, W = w + 2 * pad, H = h + 2 * pad;
+    std::vector<float> a(static_cast<size_t>(W) * static_cast<size_t>(H), 0), b(a.size(), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) a[static_cast<size_t>((y + pad) * W + x + pad)] = src[y * pitch + x];
+    auto pass = [&](std::vector<float>& from, std::vector<float>& to, bool horizontal) {
+        const int n = horizontal ? W : H, lines = horizontal ? H : W;
+        for (int line = 0; line < lines; ++line)
+            for (int i = 0; i < n; ++i) {
+                float sum = 0;
+                for (int k = std::max(0, i - r); k <= std::min(n - 1, i + r); ++k)
+                    sum += from[static_cast<size_t>(horizontal ? line * W + k : k * W + line)];
+                to[static_cast<size_t>(horizontal ? line * W + i : i * W + line)] = sum / static_cast<float>(2 * r + 1);
+            }
+    };
+    for (int round = 0; round < 2; ++round) {
+        pass(a, b, true);
+        pass(b, a, false);
+    }
+    std::vector<unsigned char> out(a.size());
+    for (size_t i = 0; i < a.size(); ++i) out[i] = static_cast<unsigned char>(std::min(255.0f, a[i] + 0.5f));
+    *outW = W;
+    *outH = H;
+    return out;
+}
+}  // namespace
+
 const FontLetterDefinition& FontAtlas::getLetter(char32_t codePoint) {
     auto it = _letters.find(codePoint);
     if (it != _letters.end()) return it->second;
     FontLetterDefinition& def = _letters[codePoint];
-    FT_Face face = _face->face;
-    // A character the face lacks shows its missing-glyph shape, unless a
-    // fallback face has it. Embedded bitmaps (one bit a pixel in some CJK
-    // fonts) are skipped for the outlines.
-    def.glyphIndex = FT_Get_Char_Index(face, codePoint);
-    if (def.glyphIndex == 0 && _fallbackFaces && codePoint >= 0x80) {
-        if (Face* other = fallbackFor(codePoint)) {
-            face = other->face;
-            def.glyphIndex = FT_Get_Char_Index(face, codePoint);
-        }
-    }
-    if (FT_Load_Glyph(face, def.glyphIndex, FT_LOAD_NO_BITMAP) != 0 ||
-        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
-        return def;
-    const FT_GlyphSlot slot = face->glyph;
+    const FT_GlyphSlot slot = renderGlyph(codePoint, &def.glyphIndex);
+    if (!slot) return def;
     def.xAdvance = static_cast<float>(slot->advance.x) / 64.0f;
+    int w = 0, h = 0;
+    if (!coverageOf(slot, &w, &h)) return def;
     const FT_Bitmap& bm = slot->bitmap;
-    const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
-    if (w <= 0 || h <= 0 || bm.pixel_mode != FT_PIXEL_MODE_GRAY) return def;
-    if (bm.pitch < 0) return def;  // FreeType renders top row first for outlines
     if (place(w, h, bm.buffer, bm.pitch, &def.fill)) {
         def.fill.offsetX = static_cast<float>(slot->bitmap_left);
         def.fill.offsetY = static_cast<float>(slot->bitmap_top);
@@ -320,6 +368,34 @@ const FontLetterDefinition& FontAtlas::getLetter(char32_t codePoint) {
         }
     }
     return def;
+}
+
+const FontGlyphRect& FontAtlas::getBlurredShadow(char32_t codePoint, int radius, bool ofBorder) {
+    const auto key = std::make_tuple(codePoint, radius, ofBorder && _border > 0);
+    auto it = _shadows.find(key);
+    if (it != _shadows.end()) return it->second;
+    FontGlyphRect& rect = _shadows[key];
+    unsigned int index = 0;
+    const FT_GlyphSlot slot = renderGlyph(codePoint, &index);
+    int w = 0, h = 0;
+    if (!coverageOf(slot, &w, &h)) return rect;
+    const FT_Bitmap& bm = slot->bitmap;
+    int left = slot->bitmap_left, top = slot->bitmap_top;
+    std::vector<unsigned char> source(bm.buffer, bm.buffer + static_cast<size_t>(bm.pitch) * static_cast<size_t>(h));
+    int pitch = bm.pitch;
+    if (std::get<2>(key)) {
+        source = grow(bm.buffer, w, h, bm.pitch, _border, _softBorder, &w, &h);
+        pitch = w;
+        left -= _border;
+        top += _border;
+    }
+    int bw = 0, bh = 0;
+    std::vector<unsigned char> soft = blur(source.data(), w, h, pitch, radius, &bw, &bh);
+    if (place(bw, bh, soft.data(), bw, &rect)) {
+        rect.offsetX = static_cast<float>(left - 2 * radius);
+        rect.offsetY = static_cast<float>(top + 2 * radius);
+    }
+    return rect;
 }
 
 int FontAtlas::getKerning(char32_t left, char32_t right) {

@@ -5,11 +5,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "base/CCRef.h"
 #include "renderer/CCTexture2D.h"
+
+struct FT_GlyphSlotRec_;  // FreeType's glyph slot
 
 namespace cocos2d {
 
@@ -69,6 +72,9 @@ public:
     ~FontAtlas() override;
 
     const FontLetterDefinition& getLetter(char32_t codePoint);
+    // The letter (or, `ofBorder`, its border) blurred by `radius` pixels, for
+    // a soft shadow; grown by 2 x radius on every side.
+    const FontGlyphRect& getBlurredShadow(char32_t codePoint, int radius, bool ofBorder);
     // Pixels to add between the two letters' pens.
     int getKerning(char32_t left, char32_t right);
     float getLineHeight() const { return _lineHeight; }
@@ -88,6 +94,7 @@ private:
     struct Face;
     // The installed face that has `codePoint`, at this atlas's size; null when none.
     Face* fallbackFor(char32_t codePoint);
+    ::FT_GlyphSlotRec_* renderGlyph(char32_t codePoint, unsigned int* glyphIndex);
     std::unique_ptr<Face> _face;
     bool _fallbackFaces = false;
     std::map<std::string, std::unique_ptr<Face>> _fallbacks;
@@ -100,6 +107,7 @@ private:
     bool _hasKerning = false;
     bool _warnedTooLarge = false;
     std::unordered_map<char32_t, FontLetterDefinition> _letters;
+    std::map<std::tuple<char32_t, int, bool>, FontGlyphRect> _shadows;
     std::vector<FontAtlasPage*> _pages;
 };
 

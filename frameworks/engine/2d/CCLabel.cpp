@@ -339,6 +339,7 @@ void Label::buildQuads() {
     if (_suspendLayout || !_fontAtlas || _letters.empty()) return;
     FontAtlas* atlas = _fontAtlas;
     const bool border = atlas->getBorder() > 0;
+    const int blur = std::clamp(_shadowBlurRadius, 0, kMaxBorder);
     // Per page: shadows, then borders, then fills, so one draw per page keeps that order.
     std::vector<std::vector<V3F_C4B_T2F_Quad>> shadow, edge, fill;
     auto quad = [&](const FontGlyphRect& g, float x, float y, std::vector<std::vector<V3F_C4B_T2F_Quad>>& into) {
@@ -359,7 +360,9 @@ void Label::buildQuads() {
         const FontLetterDefinition& def = atlas->getLetter(letter.code);
         if (_shadowEnabled) {
             // The shadow of an outlined letter is that of its outline.
-            const FontGlyphRect& g = border && !_glowEnabled ? def.border : def.fill;
+            const bool ofBorder = border && !_glowEnabled;
+            const FontGlyphRect& g = blur > 0 ? atlas->getBlurredShadow(letter.code, blur, ofBorder)
+                                              : ofBorder ? def.border : def.fill;
             quad(g, letter.x + _shadowOffset.width, letter.y + _shadowOffset.height, shadow);
         }
         if (border) quad(def.border, letter.x, letter.y, edge);

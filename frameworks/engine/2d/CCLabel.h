@@ -115,7 +115,7 @@ public:
     bool isShadowEnabled() const { return _shadowEnabled; }
     const Color4B& getShadowColor() const { return _shadowColor; }
     const Size& getShadowOffset() const { return _shadowOffset; }
-    // Kept for the scripts; the shadow is drawn sharp.
+    // Pixels the shadow is blurred by (at most 32).
     int getShadowBlurRadius() const { return _shadowBlurRadius; }
     const Color4B& getOutlineColor() const { return _outlineColor; }
     int getOutlineSize() const { return _ttfConfig.outlineSize; }
