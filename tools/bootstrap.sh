@@ -9,11 +9,11 @@ packages=(
   libcurl4-openssl-dev libminizip-dev zlib1g-dev libtinyxml2-dev
   libglfw3-dev libglew-dev libgl-dev
   libpng-dev libjpeg-dev libwebp-dev libtiff-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-zenhei
   libxxhash-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lldb
-  xvfb xauth libgl1-mesa-dri python3 libsdl2-tests
+  xvfb xauth libgl1-mesa-dri python3 libsdl2-tests libsdl2-ttf-dev
   curl
 )
 

@@ -85,3 +85,12 @@ struct AffineTransform {
 };
 
 }  // namespace cocos2d
+
+namespace cocos2d {
+
+// Placement of text lines inside a label's width, and of the block of lines
+// inside its height.
+enum class TextHAlignment { LEFT = 0, CENTER = 1, RIGHT = 2 };
+enum class TextVAlignment { TOP = 0, CENTER = 1, BOTTOM = 2 };
+
+}  // namespace cocos2d

@@ -23,6 +23,7 @@ int register_all_cocos2dx(lua_State* L) {
     lua_register_cocos2dx_SpriteFrame(L);
     lua_register_cocos2dx_Sprite(L);
     lua_register_cocos2dx_SpriteFrameCache(L);
+    lua_register_cocos2dx_Label(L);
     lua_register_cocos2dx_TextureCache(L);
     lua_register_cocos2dx_ParticleSystem(L);
     lua_register_cocos2dx_ParticleSystemQuad(L);

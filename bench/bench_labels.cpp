@@ -1,0 +1,301 @@
+// 2,000 labels of 16 characters (DejaVu Sans 14) in a real 960 x 640 window
+// (run it under xvfb-run), vsync off, frames per second:
+//  - static: the same texts drawn every frame;
+//  - changing: every label gets a new text every frame, then drawn.
+// The peer is SDL2_ttf with SDL's OpenGL renderer in the same X server, run
+// as a child process: static draws one pre-rendered texture per label,
+// changing renders each text to a new texture every frame.
+// Then the headless frame time (layout + visit + batch, no GL) beside the
+// sprite path with the same number of quads.
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_labels
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "2d/CCLabel.h"
+#include "2d/CCSprite.h"
+#include "base/CCAutoreleasePool.h"
+#include "base/CCDirector.h"
+#include "platform/CCGLView.h"
+#include "renderer/CCGL.h"
+#include "renderer/CCRenderer.h"
+#include "renderer/CCTexture2D.h"
+
+#ifdef DORV_HAVE_SDL_TTF
+#include <SDL.h>
+#include <SDL_ttf.h>
+#endif
+
+using namespace cocos2d;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kLabels = 2000;
+constexpr int kStaticFrames = 300;
+constexpr int kChangingFrames = 60;
+constexpr int kWidth = 960, kHeight = 640;
+constexpr float kFontSize = 14;
+const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Sixteen characters: a fixed word and the label's and the frame's numbers.
+std::string text(int label, int frame) {
+    char t[32];
+    snprintf(t, sizeof(t), "Label%04d f%05d", label % 10000, frame % 100000);
+    return t;
+}
+
+std::vector<Vec2> positions() {
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> x(0, kWidth - 140), y(0, kHeight - 20);
+    std::vector<Vec2> out;
+    for (int i = 0; i < kLabels; ++i) out.emplace_back(x(rng), y(rng));
+    return out;
+}
+
+struct LabelScene {
+    Node* root = new Node();
+    std::vector<Label*> labels;
+    explicit LabelScene(const std::vector<Vec2>& at) {
+        for (int i = 0; i < kLabels; ++i) {
+            Label* l = Label::createWithTTF(text(i, 0), kFont, kFontSize);
+            l->setAnchorPoint(Vec2(0, 0));
+            l->setPosition(at[static_cast<size_t>(i)]);
+            root->addChild(l);
+            labels.push_back(l);
+        }
+    }
+    ~LabelScene() {
+        root->removeAllChildren();
+        root->release();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    void retext(int frame) {
+        for (int i = 0; i < kLabels; ++i) labels[static_cast<size_t>(i)]->setString(text(i, frame));
+    }
+};
+
+void drawFrame(Node* root, GLView* view) {
+    Renderer* r = Director::getInstance()->getRenderer();
+    r->beginFrame(view, Color4F(0.2f, 0.2f, 0.2f, 1));
+    root->visit(r, Mat4::IDENTITY, 0);
+    r->render();
+    view->swapBuffers();
+    view->pollEvents();
+}
+
+// Frames per second of `frames` frames; `change` gives every label a new text first.
+double ourFps(GLView* view, LabelScene& scene, int frames, bool change) {
+    for (int i = 0; i < 5; ++i) drawFrame(scene.root, view);
+    const auto start = Clock::now();
+    for (int f = 1; f <= frames; ++f) {
+        if (change) scene.retext(f);
+        drawFrame(scene.root, view);
+    }
+    return frames / seconds(start, Clock::now());
+}
+
+double headlessLabelsMs(const std::vector<Vec2>& at, bool change) {
+    LabelScene scene(at);
+    GLView* view = GLView::createWithRect("bench headless", Rect(0, 0, kWidth, kHeight));
+    view->retain();
+    const int frames = change ? 30 : 100;
+    for (int i = 0; i < 3; ++i) drawFrame(scene.root, view);
+    const auto start = Clock::now();
+    for (int f = 1; f <= frames; ++f) {
+        if (change) scene.retext(f);
+        drawFrame(scene.root, view);
+    }
+    const double ms = seconds(start, Clock::now()) * 1000 / frames;
+    view->release();
+    return ms;
+}
+
+// The sprite path with as many quads as the labels draw.
+double headlessSpritesMs(size_t quads) {
+    std::vector<unsigned char> px(8 * 8 * 4, 255);
+    auto* t = new Texture2D();
+    t->initWithData(px.data(), static_cast<ssize_t>(px.size()), PixelFormat::RGBA8888, 8, 8, Size(8, 8));
+    Node* root = new Node();
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<float> x(0, kWidth), y(0, kHeight);
+    for (size_t i = 0; i < quads; ++i) {
+        Sprite* s = Sprite::createWithTexture(t);
+        s->setPosition(x(rng), y(rng));
+        root->addChild(s);
+    }
+    GLView* view = GLView::createWithRect("bench headless", Rect(0, 0, kWidth, kHeight));
+    view->retain();
+    for (int i = 0; i < 3; ++i) drawFrame(root, view);
+    const int frames = 100;
+    const auto start = Clock::now();
+    for (int f = 0; f < frames; ++f) drawFrame(root, view);
+    const double ms = seconds(start, Clock::now()) * 1000 / frames;
+    view->release();
+    root->removeAllChildren();
+    root->release();
+    t->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    return ms;
+}
+
+#ifdef DORV_HAVE_SDL_TTF
+// The peer, in its own process: prints "static changing" frames per second.
+int runPeer() {
+    setenv("SDL_RENDER_VSYNC", "0", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) return 1;
+    SDL_Window* window = SDL_CreateWindow("peer", 0, 0, kWidth, kHeight, SDL_WINDOW_SHOWN);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    TTF_Font* font = TTF_OpenFont(kFont, static_cast<int>(kFontSize));
+    if (!renderer || !font) return 1;
+    const std::vector<Vec2> at = positions();
+    const SDL_Color white{255, 255, 255, 255};
+    auto make = [&](const std::string& s, SDL_Rect* r) {
+        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, s.c_str(), white);
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+        r->w = surface->w;
+        r->h = surface->h;
+        SDL_FreeSurface(surface);
+        return texture;
+    };
+    auto pump = [] {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+    };
+    std::vector<SDL_Texture*> textures;
+    std::vector<SDL_Rect> rects(kLabels);
+    for (int i = 0; i < kLabels; ++i) {
+        SDL_Rect& r = rects[static_cast<size_t>(i)];
+        r.x = static_cast<int>(at[static_cast<size_t>(i)].x);
+        r.y = static_cast<int>(at[static_cast<size_t>(i)].y);
+        textures.push_back(make(text(i, 0), &r));
+    }
+    auto frame = [&] {
+        SDL_SetRenderDrawColor(renderer, 51, 51, 51, 255);
+        SDL_RenderClear(renderer);
+        for (int i = 0; i < kLabels; ++i)
+            SDL_RenderCopy(renderer, textures[static_cast<size_t>(i)], nullptr, &rects[static_cast<size_t>(i)]);
+        SDL_RenderPresent(renderer);
+        pump();
+    };
+    for (int i = 0; i < 5; ++i) frame();
+    auto start = Clock::now();
+    for (int f = 0; f < kStaticFrames; ++f) frame();
+    const double fixed = kStaticFrames / seconds(start, Clock::now());
+    start = Clock::now();
+    for (int f = 1; f <= kChangingFrames; ++f) {
+        for (int i = 0; i < kLabels; ++i) {
+            SDL_DestroyTexture(textures[static_cast<size_t>(i)]);
+            textures[static_cast<size_t>(i)] = make(text(i, f), &rects[static_cast<size_t>(i)]);
+        }
+        frame();
+    }
+    const double changing = kChangingFrames / seconds(start, Clock::now());
+    printf("%f %f\n", fixed, changing);
+    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
+    TTF_CloseFont(font);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    TTF_Quit();
+    SDL_Quit();
+    return 0;
+}
+#endif
+
+// Runs this program as the peer and reads its two figures; false without one.
+bool peerFps(const char* self, double* fixed, double* changing) {
+#ifdef DORV_HAVE_SDL_TTF
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execl("/proc/self/exe", self, "--peer", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    if (pid < 0) {
+        close(out[0]);
+        return false;
+    }
+    FILE* in = fdopen(out[0], "r");
+    const bool ok = fscanf(in, "%lf %lf", fixed, changing) == 2;
+    fclose(in);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#else
+    (void)self;
+    (void)fixed;
+    (void)changing;
+    return false;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef DORV_HAVE_SDL_TTF
+    if (argc > 1 && strcmp(argv[1], "--peer") == 0) return runPeer();
+#endif
+    (void)argc;
+    GL::setRecording(false);  // measured as a game runs: nothing recorded
+    const std::vector<Vec2> at = positions();
+
+    const char* display = getenv("DISPLAY");
+    if (display && *display) {
+        GLView* view = GLView::createWithRect("bench_labels", Rect(0, 0, kWidth, kHeight));
+        if (view && !view->isHeadless()) {
+            view->retain();
+            Director::getInstance()->setOpenGLView(view);
+            double oursStatic = 0, oursChanging = 0;
+            {
+                LabelScene scene(at);
+                oursStatic = ourFps(view, scene, kStaticFrames, false);
+                oursChanging = ourFps(view, scene, kChangingFrames, true);
+            }
+            Director::getInstance()->setOpenGLView(nullptr);
+            view->release();
+            PoolManager::getInstance()->getCurrentPool()->clear();
+            double peerStatic = 0, peerChanging = 0;
+            const bool havePeer = peerFps(argv[0], &peerStatic, &peerChanging);
+            printf("%d labels of 16 characters, DejaVu Sans %g, 960x640 window, vsync off\n", kLabels,
+                   static_cast<double>(kFontSize));
+            printf("%-26s %10s %10s %8s\n", "", "ours fps", "peer fps", "ratio");
+            printf("%-26s %10.1f %10.1f %8.2f\n", "static texts", oursStatic, peerStatic,
+                   peerStatic > 0 ? oursStatic / peerStatic : 0.0);
+            printf("%-26s %10.1f %10.1f %8.2f\n", "new texts every frame", oursChanging, peerChanging,
+                   peerChanging > 0 ? oursChanging / peerChanging : 0.0);
+            printf("peer: %s\n", havePeer ? "SDL2_ttf (TTF_RenderUTF8_Blended) with SDL's OpenGL renderer"
+                                          : "not available (Debian package libsdl2-ttf-dev at build time)");
+        } else {
+            printf("no GL window could be made on DISPLAY=%s\n", display);
+        }
+    } else {
+        printf("no display: run under xvfb-run for the window figures\n");
+    }
+
+    setenv("DORV_HEADLESS", "1", 1);
+    const double staticMs = headlessLabelsMs(at, false);
+    const double changingMs = headlessLabelsMs(at, true);
+    const double spritesMs = headlessSpritesMs(static_cast<size_t>(kLabels) * 16);
+    printf("headless frame (no GL)    %10s %10s %8s\n", "ours ms", "peer ms", "ratio");
+    printf("%-26s %10.3f %10.3f %8.2f\n", "static texts", staticMs, spritesMs, staticMs / spritesMs);
+    printf("%-26s %10.3f %10.3f %8.2f\n", "new texts every frame", changingMs, spritesMs, changingMs / spritesMs);
+    printf("peer: the sprite path drawing the same %d quads\n", kLabels * 16);
+    return 0;
+}
