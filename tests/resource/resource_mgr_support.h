@@ -66,6 +66,11 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+inline bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
 inline std::string exeDir() {
     std::string exe = fs::read_symlink("/proc/self/exe").string();
     return exe.substr(0, exe.rfind('/') + 1);

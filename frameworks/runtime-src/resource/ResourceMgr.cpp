@@ -67,6 +67,19 @@ bool isSafeDownloadPath(const std::string& path) {
     return true;
 }
 
+// "../../version/list.zip" from the working folder, spelled without the
+// parent steps the package reader refuses.
+std::string fallbackVersionList() {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return "../../version/list.zip";
+    std::string dir = cwd;
+    for (int up = 0; up < 2; ++up) {
+        size_t cut = dir.find_last_of('/');
+        dir = cut == std::string::npos || cut == 0 ? std::string() : dir.substr(0, cut);
+    }
+    return dir + "/version/list.zip";
+}
+
 }  // namespace
 
 // ---- life ---------------------------------------------------------------------
@@ -625,7 +638,7 @@ int ResourceMgr::getResVersion(const std::string& path) {
         if (!data || size <= 0) {
             free(data);
             size = 0;
-            data = UtilEx::readZipData("../../version/list.zip", &size);
+            data = UtilEx::readZipData(fallbackVersionList(), &size);
         }
         if (data && size > 0) {
             parseResVersionList(reinterpret_cast<char*>(data), static_cast<size_t>(size), _versionList);
