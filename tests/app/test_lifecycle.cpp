@@ -12,6 +12,8 @@
 
 #include "app/AdapterToLua.h"
 #include "app/AppDelegate.h"
+#include "2d/CCSpriteFrame.h"
+#include "2d/CCSpriteFrameCache.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCDirector.h"
 #include "base/CCScheduler.h"
@@ -185,6 +187,26 @@ TEST_F(Lifecycle, RestartRemovesAllTextures) {
     EXPECT_EQ(cache->getTextureForKeyEx("restart/alone"), nullptr);
     EXPECT_EQ(held->getReferenceCount(), 1u);
     held->release();
+}
+
+TEST_F(Lifecycle, RestartDropsTheSpriteFramesAndTheParsedSheets) {
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    Texture2D* t = cachedTexture("restart/frames");
+    SpriteFrame* frame = SpriteFrame::createWithTexture(t, Rect(0, 0, 1, 1));
+    frame->retain();
+    frames->addSpriteFrame(frame, "restart/frame");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    std::ofstream(dir_ + "/s.plist") << "<plist><dict><key>v</key><integer>1</integer></dict></plist>";
+    EXPECT_EQ(frames->getCachedPlistValueMap("s.plist")["v"].asInt(), 1);
+    std::ofstream(dir_ + "/s.plist") << "<plist><dict><key>v</key><integer>2</integer></dict></plist>";
+    AdapterToLua::restart();
+    app_->update(0.1f);
+    EXPECT_EQ(frames->getSpriteFrameByName("restart/frame"), nullptr);
+    EXPECT_EQ(frame->getReferenceCount(), 1u);
+    EXPECT_EQ(frames->getCachedPlistValueMap("s.plist")["v"].asInt(), 2);  // read afresh
+    EXPECT_EQ(Director::getInstance()->getTextureCache()->getTextureForKeyEx("restart/frames"), nullptr);
+    frame->release();
+    frames->clearPlistValueMap();
 }
 
 TEST_F(Lifecycle, EveryThirdCleanupStepClearsDatedTextures) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "2d/CCSpriteFrame.h"
+#include "2d/CCSpriteFrameCache.h"
 #include "base/ccLog.h"
 #include "platform/CCImage.h"
 #include "renderer/CCGLProgram.h"
@@ -41,6 +42,9 @@ Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rot
 }
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
     return make([&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+}
+Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
+    return make([&](Sprite* s) { return s->initWithSpriteFrameName(spriteFrameName); });
 }
 
 Texture2D* Sprite::textureForFile(const std::string& filename) {
@@ -114,6 +118,15 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame) {
     if (!initWithTexture(spriteFrame->getTexture(), spriteFrame->getRect(), spriteFrame->isRotated())) return false;
     setSpriteFrame(spriteFrame);
     return true;
+}
+
+bool Sprite::initWithSpriteFrameName(const std::string& spriteFrameName) {
+    if (spriteFrameName.empty()) {
+        log("Sprite::initWithSpriteFrameName(const std::string& spriteFrameName) spriteFrameName empty");
+        return false;
+    }
+    // An unknown name is refused by initWithSpriteFrame, with its own line.
+    return initWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName));
 }
 
 bool Sprite::initWithFile(const std::string& filename) {
@@ -237,6 +250,10 @@ void Sprite::setSpriteFrame(SpriteFrame* spriteFrame) {
     setTexture(spriteFrame->getTexture());
     _rectRotated = spriteFrame->isRotated();
     setTextureRect(spriteFrame->getRect(), _rectRotated, spriteFrame->getOriginalSize());
+}
+
+void Sprite::setSpriteFrame(const std::string& spriteFrameName) {
+    setSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName));
 }
 
 void Sprite::setFlippedX(bool flippedX) {

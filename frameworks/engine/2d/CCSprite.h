@@ -22,6 +22,8 @@ public:
     static Sprite* createWithTexture(Texture2D* texture);
     static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
     static Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame);
+    // The frame of that name (or alias) in the sprite frame cache.
+    static Sprite* createWithSpriteFrameName(const std::string& spriteFrameName);
 
     Sprite();
     ~Sprite() override;
@@ -33,6 +35,7 @@ public:
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect);
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated);
     virtual bool initWithSpriteFrame(SpriteFrame* spriteFrame);
+    virtual bool initWithSpriteFrameName(const std::string& spriteFrameName);
     virtual bool initWithFile(const std::string& filename);
     virtual bool initWithFile(const std::string& filename, const Rect& rect);
 
@@ -49,6 +52,7 @@ public:
     const Rect& getTextureRect() const { return _rect; }
     bool isTextureRectRotated() const { return _rectRotated; }
     virtual void setSpriteFrame(SpriteFrame* spriteFrame);
+    virtual void setSpriteFrame(const std::string& spriteFrameName);
     const Vec2& getOffsetPosition() const { return _offsetPosition; }
 
     void setFlippedX(bool flippedX);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "2d/CCScene.h"
+#include "2d/CCSpriteFrameCache.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCConsole.h"
 #include "base/CCScheduler.h"
@@ -140,6 +141,9 @@ void Director::mainLoop() {
 
 void Director::shutdownAtExit() {
     if (_console) _console->stop();
+    // The sprite frames let go of their textures while the window's context
+    // still exists to delete them.
+    SpriteFrameCache::destroyInstance();
     if (_textureCache) {
         // The loaders are joined before the textures go, while the window's
         // context still exists for them.

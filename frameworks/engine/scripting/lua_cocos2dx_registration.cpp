@@ -22,6 +22,7 @@ int register_all_cocos2dx(lua_State* L) {
     lua_register_cocos2dx_Renderer(L);
     lua_register_cocos2dx_SpriteFrame(L);
     lua_register_cocos2dx_Sprite(L);
+    lua_register_cocos2dx_SpriteFrameCache(L);
     lua_register_cocos2dx_TextureCache(L);
     tolua_endmodule(L);
     tolua_endmodule(L);

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AdapterToLua.h"
+#include "2d/CCSpriteFrameCache.h"
 #include "audio/SimpleAudioEngine.h"
 #include "base/CCConsole.h"
 #include "base/CCDirector.h"
@@ -99,8 +100,12 @@ void AppDelegate::restart() {
     AdapterToLua::getInstance()->clearHandler();
     if (currentGameScene) currentGameScene->removeAllChildren();
     HttpManager::destroyInstance();  // tasks the removed nodes made or let go of
-    // The animation and resource caches go here, then the sprite frames and
-    // the parsed sheets, before the textures they hold.
+    // The animation and resource caches go here. Then the sprite frames and
+    // the parsed sheets, before the textures the frames hold: the new script
+    // world reads every sheet afresh, also one changed on disk meanwhile.
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    frames->removeSpriteFrames();
+    frames->clearPlistValueMap();
     if (TextureCache* cache = Director::getInstance()->getTextureCache()) cache->removeAllTextures();
     ScriptHandlerMgr::destroyInstance();
     initScript();
