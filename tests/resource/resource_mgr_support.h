@@ -19,6 +19,8 @@
 
 #include "ResourceMgr.h"
 #include "UtilEx.h"
+#include "2d/CCSpriteFrame.h"
+#include "2d/CCSpriteFrameCache.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCDirector.h"
 #include "base/CCScheduler.h"
@@ -113,6 +115,7 @@ protected:
     }
     void TearDown() override {
         ResourceMgr::destroyInstance();
+        cocos2d::SpriteFrameCache::getInstance()->removeSpriteFrames();
         cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
         if (auto* cache = cocos2d::Director::getInstance()->getTextureCache()) cache->removeAllTextures();
         cocos2d::FileUtils::getInstance()->setSearchPaths(savedPaths_);
@@ -124,6 +127,9 @@ protected:
         if (lockFd_ >= 0) close(lockFd_);
     }
 
+    static cocos2d::SpriteFrame* frameNamed(const std::string& name) {
+        return cocos2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+    }
     ResourceMgr* mgr() { return ResourceMgr::getInstance(); }
     void asset(const std::string& rel, const std::string& bytes) { writeFile(assets_ + rel, bytes); }
 

@@ -40,6 +40,9 @@ TEST_F(ResourceMgrLoads, TwoHundredLoadsEachCallOnceOnTheMainThread) {
         EXPECT_EQ(mgr()->getCachedTexture(h.path), h.texture);
     }
     EXPECT_EQ(tags.size(), 200u) << "each callback exactly once";
+    SpriteFrame* f = frameNamed("f42");
+    ASSERT_NE(f, nullptr) << "the sheet's frames are registered";
+    EXPECT_EQ(f->getTexture(), mgr()->getCachedTexture("s/42.sheet"));
     EXPECT_EQ(mgr()->getPlistInfo("s/7.sheet")->useCount, 1);
 }
 
@@ -220,16 +223,20 @@ TEST_F(ResourceMgrSheets, ClearUnusedHonoursTheDelayOnTheGlobalClock) {
     gameClock = 69.9;
     mgr()->clearUnused(true);
     EXPECT_TRUE(mgr()->getPlistInfo("old.sheet")->loaded) << "released 59.9 s ago";
+    EXPECT_NE(frameNamed("old1"), nullptr);
     gameClock = 70;
     mgr()->clearUnused(true);
     EXPECT_FALSE(mgr()->getPlistInfo("old.sheet")->loaded) << "released 60 s ago";
     EXPECT_EQ(mgr()->getCachedTexture("old.sheet"), nullptr);
+    EXPECT_EQ(frameNamed("old1"), nullptr);
     EXPECT_TRUE(mgr()->getPlistInfo("new.sheet")->loaded);
     EXPECT_NE(mgr()->getCachedTexture("new.sheet"), nullptr);
     mgr()->clearUnused(false);
     EXPECT_FALSE(mgr()->getPlistInfo("new.sheet")->loaded) << "without the delay at once";
     EXPECT_EQ(mgr()->getCachedTexture("new.sheet"), nullptr);
+    EXPECT_EQ(frameNamed("new1"), nullptr);
     EXPECT_TRUE(mgr()->getPlistInfo("held.sheet")->loaded) << "a sheet with a user stays";
+    EXPECT_NE(frameNamed("held1"), nullptr);
     EXPECT_NE(mgr()->getCachedTexture("held.sheet"), nullptr);
 }
 
@@ -240,6 +247,7 @@ TEST_F(ResourceMgrSheets, ALaterLoadDecodesAgainButKeepsTheParsedTable) {
     mgr()->releasePlist("k.sheet");
     mgr()->clearUnused(false);
     ASSERT_FALSE(info->loaded);
+    EXPECT_EQ(frameNamed("k2"), nullptr);
     // The file now names other frames: a second parse would show them.
     asset("k.sheet", sheet(png(8, 8), {{"x1"}}));
     ASSERT_TRUE(mgr()->loadPlist("k.sheet"));
@@ -247,6 +255,8 @@ TEST_F(ResourceMgrSheets, ALaterLoadDecodesAgainButKeepsTheParsedTable) {
     ASSERT_EQ(info->frames.size(), 2u);
     EXPECT_EQ(info->frames[0].name, "k1");
     EXPECT_TRUE(info->loaded);
+    EXPECT_NE(frameNamed("k1"), nullptr);
+    EXPECT_EQ(frameNamed("x1"), nullptr) << "the table was not parsed again";
     EXPECT_EQ(mgr()->getFileReads(), 2);
     Texture2D* t = mgr()->getCachedTexture("k.sheet");
     ASSERT_NE(t, nullptr);

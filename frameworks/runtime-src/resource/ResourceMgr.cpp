@@ -15,6 +15,7 @@
 #include "HttpDownloader.h"
 #include "UtilEx.h"
 #include "2d/CCSpriteFrame.h"
+#include "2d/CCSpriteFrameCache.h"
 #include "base/CCDirector.h"
 #include "base/CCScheduler.h"
 #include "base/ccGameClock.h"
@@ -24,10 +25,6 @@
 #include "renderer/CCTexture2D.h"
 #include "renderer/CCTextureCache.h"
 
-#if __has_include("2d/CCSpriteFrameCache.h")
-#include "2d/CCSpriteFrameCache.h"
-#define DORV_HAVE_SPRITE_FRAME_CACHE 1
-#endif
 
 using namespace cocos2d;
 
@@ -35,24 +32,6 @@ namespace {
 
 ResourceMgr* s_instance = nullptr;
 const char* const kUpdateKey = "ResourceMgr::update";
-
-// The two places where sheet frames meet the engine's frame cache.
-void registerSheetFrame(SpriteFrame* frame, const std::string& name) {
-#ifdef DORV_HAVE_SPRITE_FRAME_CACHE
-    SpriteFrameCache::getInstance()->addSpriteFrame(frame, name);
-#else
-    (void)frame;
-    (void)name;
-#endif
-}
-
-void unregisterSheetFrame(const std::string& name) {
-#ifdef DORV_HAVE_SPRITE_FRAME_CACHE
-    SpriteFrameCache::getInstance()->removeSpriteFrameByName(name);
-#else
-    (void)name;
-#endif
-}
 
 // A path the download step may fetch: it must stay inside the data folders.
 bool isSafeDownloadPath(const std::string& path) {
@@ -396,7 +375,7 @@ void ResourceMgr::addSpriteFrames(Texture2D* texture, PlistInfo* info) {
     info->loaded = true;
     for (const SpriteFrameInfo& f : info->frames) {
         SpriteFrame* frame = SpriteFrame::createWithTexture(texture, f.rect, f.rotated, f.offset, f.originalSize);
-        if (frame) registerSheetFrame(frame, f.name);
+        if (frame) SpriteFrameCache::getInstance()->addSpriteFrame(frame, f.name);
     }
 }
 
@@ -452,7 +431,8 @@ void ResourceMgr::clearUnused(bool useDelay) {
         if (!info->loaded || info->useCount != 0) continue;
         if (useDelay && gameClock < info->lastRelease + _delayClearTime) continue;
         info->loaded = false;
-        for (const SpriteFrameInfo& f : info->frames) unregisterSheetFrame(f.name);
+        SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+        for (const SpriteFrameInfo& f : info->frames) frames->removeSpriteFrameByName(f.name);
         if (_textureCache) _textureCache->removeUnusedTextureForKeyEx(entry.first);
     }
 }
