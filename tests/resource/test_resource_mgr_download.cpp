@@ -311,6 +311,18 @@ TEST_F(ResourceMgrDownload, PathsLeavingTheDataFolderAreRefusedAtTheDownloadStep
     EXPECT_TRUE(heard.back().ok);
 }
 
+TEST_F(ResourceMgrDownload, ARefusedRequestIsAFailedTransferThatHoldsNoSlot) {
+    LogCapture log;
+    mgr()->setDownloadUrl("ftp://127.0.0.1/");  // the downloader takes http and https only
+    std::vector<Heard> heard;
+    for (int i = 0; i < 3; ++i) mgr()->asyncLoadTexture("res/dl8/" + std::to_string(i) + ".png", record(heard));
+    ASSERT_TRUE(untilHeard(heard, 3)) << "refusals must not use up the two transfer slots";
+    for (const Heard& h : heard) EXPECT_FALSE(h.ok);
+    const std::string text = log.text();
+    EXPECT_EQ(resfix::countOf(text, "ResourceMgr::download fail:res/dl8/2.png, times:4\n"), 1u);
+    EXPECT_EQ(resfix::countOf(text, "ResourceMgr::download fail:res/dl8/2.png\n"), 1u);
+}
+
 TEST_F(ResourceMgrDownload, DownloadUrlSlashAndSwitchingOff) {
     mgr()->setDownloadUrl("http://127.0.0.1:1/base/");
     EXPECT_EQ(mgr()->getDownloadUrl(), "http://127.0.0.1:1/base/");

@@ -103,7 +103,7 @@ ResourceMgr::~ResourceMgr() {
     delete _downloadThread;
     _downloadThread = nullptr;
     // Transfers still running are cancelled without a callback.
-    delete _downloader;
+    if (_downloader) _downloader->release();
     _downloader = nullptr;
 }
 
