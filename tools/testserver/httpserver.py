@@ -31,6 +31,19 @@ Routes (GET unless marked otherwise):
                             the connection
   /hits/<route>             how many requests the route (first path segment,
                             e.g. "loop", "put") has served, as decimal text
+
+Resource routes: each serves the file FOLDER/<path> (404 when missing or
+outside FOLDER), records "<path>?<query>" and counts the requests running at
+once, per route:
+
+  /res/<path>               the file
+  /flaky/<k>/<path>         503 for the first k requests of <path>, then the file
+  /truncate/<path>          announces the file's length, sends half, closes
+  /slowfile/<ms>/<path>     waits ms (at most 10000), then the file
+  /empty/<path>             200 with an empty body when the file exists
+  /requests/<route>         the recorded "<path>?<query>" lines of the route,
+                            in arrival order
+  /maxactive/<route>        the most requests of the route that ran at once
   PUT /put/<name>?status=S&reply=R
                             stores exactly the received body in
                             FOLDER/uploads/<name> (Content-Length or chunked),
@@ -116,13 +129,66 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 except OSError:
                     return
 
+    def _resource(self, route, segs, parts):
+        # Resource routes: /<route>[/<arg>]/<path>.
+        args = 1 if route in ("flaky", "slowfile") else 0
+        if len(segs) < 2 + args or (args and not segs[1].isdigit()):
+            self._send(404, b"not found")
+            return
+        arg = int(segs[1]) if args else 0
+        rel = urllib.parse.unquote("/".join(segs[1 + args:]))
+        with self.server.lock:
+            self.server.requests.setdefault(route, []).append(rel + "?" + parts.query)
+            active = self.server.active.get(route, 0) + 1
+            self.server.active[route] = active
+            self.server.max_active[route] = max(active, self.server.max_active.get(route, 0))
+            seen = self.server.per_path.get((route, rel), 0) + 1
+            self.server.per_path[(route, rel)] = seen
+        try:
+            root = os.path.realpath(self.server.folder)
+            full = os.path.realpath(os.path.join(root, rel))
+            if not full.startswith(root + os.sep) or not os.path.isfile(full):
+                self._send(404, b"not found")
+                return
+            if route == "flaky" and seen <= arg:
+                self._send(503, b"try again")
+                return
+            if route == "slowfile":
+                self.server.stop.wait(min(arg, 10_000) / 1000.0)
+            with open(full, "rb") as f:
+                body = f.read()
+            if route == "empty":
+                body = b""
+            if route == "truncate":
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body[: len(body) // 2])
+                self.wfile.flush()
+                self.close_connection = True
+                return
+            self._send(200, body, {"Content-Type": "application/octet-stream"})
+        finally:
+            with self.server.lock:
+                self.server.active[route] -= 1
+
     # -- GET ---------------------------------------------------------------
 
     def do_GET(self):
         parts, segs, qs = self._split()
         route = segs[0] if segs else ""
         self._count(route)
-        if route == "files":
+        if route in ("res", "flaky", "truncate", "slowfile", "empty"):
+            self._resource(route, segs, parts)
+        elif route == "requests" and len(segs) == 2:
+            with self.server.lock:
+                lines = list(self.server.requests.get(segs[1], []))
+            self._send(200, "".join(l + "\n" for l in lines).encode())
+        elif route == "maxactive" and len(segs) == 2:
+            with self.server.lock:
+                n = self.server.max_active.get(segs[1], 0)
+            self._send(200, str(n).encode())
+        elif route == "files":
             rel = urllib.parse.unquote("/".join(segs[1:]))
             root = os.path.realpath(self.server.folder)
             full = os.path.realpath(os.path.join(root, rel))
@@ -281,6 +347,10 @@ def main(argv=None):
     srv.stop = threading.Event()
     srv.lock = threading.Lock()
     srv.hits = {}
+    srv.requests = {}
+    srv.active = {}
+    srv.max_active = {}
+    srv.per_path = {}
     sys.stdout.write("PORT %d\n" % srv.server_address[1])
     sys.stdout.flush()
 

@@ -13,6 +13,7 @@
 #include "net/MsgHandler.h"
 #include "renderer/CCTextureCache.h"
 #include "resource/HttpTask.h"
+#include "resource/ResourceMgr.h"
 #include "os/CrashDump.h"
 #include "resource/UtilEx.h"
 #include "scripting/CCLuaEngine.h"
@@ -82,6 +83,7 @@ void AppDelegate::runCleanupStep(int step) {
     // holds any more and that have aged past its delay. The caches join the
     // rotation in this order: animations, resources, textures.
     switch (step) {
+    case 1: ResourceMgr::getInstance()->clearUnused(true); break;
     case 2:
         if (TextureCache* cache = Director::getInstance()->getTextureCache()) cache->clearDated();
         break;
@@ -100,9 +102,11 @@ void AppDelegate::restart() {
     AdapterToLua::getInstance()->clearHandler();
     if (currentGameScene) currentGameScene->removeAllChildren();
     HttpManager::destroyInstance();  // tasks the removed nodes made or let go of
-    // The animation and resource caches go here. Then the sprite frames and
-    // the parsed sheets, before the textures the frames hold: the new script
+    // The animation cache goes here. The resource manager joins its threads
+    // and drops its pending loads unheard; then the sprite frames and the
+    // parsed sheets, before the textures the frames hold: the new script
     // world reads every sheet afresh, also one changed on disk meanwhile.
+    ResourceMgr::destroyInstance();
     SpriteFrameCache* frames = SpriteFrameCache::getInstance();
     frames->removeSpriteFrames();
     frames->clearPlistValueMap();
@@ -119,5 +123,7 @@ void AppDelegate::Shutdown() {
     MsgHandler::destroyInstance();
     GameNetManager::destroyInstance();
     AdapterToLua::destroyInstance();
+    // The animation cache goes here, before the resource manager.
+    ResourceMgr::destroyInstance();
     os::uninstallCrashHandler();
 }

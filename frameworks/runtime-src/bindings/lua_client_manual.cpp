@@ -8,6 +8,8 @@
 #include "resource/HttpDownloader.h"
 #include "resource/HttpRequester.h"
 #include "resource/HttpUploader.h"
+#include "renderer/CCTexture2D.h"
+#include "resource/ResourceMgr.h"
 #include "bindings/lua_registration.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaBindingHelpers.h"
@@ -262,6 +264,46 @@ void extendGameNetManager(lua_State* L) {
     lua_pop(L, 1);
 }
 
+// asyncLoadTexture / asyncLoadPlist (path, function): the handler hears
+// (path, ok, texture or nil) once; the load handle is returned for
+// abortAsyncLoad (a script that expects no value ignores it).
+int asyncLoad(lua_State* L, bool plist) {
+    if (!L) return 0;
+    const char* fn = plist ? "lua_cocos2dx_ResourceMgr_asyncLoadPlist" : "lua_cocos2dx_ResourceMgr_asyncLoadTexture";
+    auto* self = handlerSelf<ResourceMgr>(L, "ResourceMgr", fn);
+    if (!self || !handlerCount(L, plist ? "asyncLoadPlist" : "asyncLoadTexture", "ResourceMgr", 2)) return 0;
+    std::string path;
+    if (!luaval_to_std_string(L, 2, &path, fn)) return 0;
+    int handler = handlerArgument(L, 3, fn);
+    if (!handler) return 0;
+    ScriptHandlerMgr::getInstance()->addCustomHandler(self, handler);
+    auto callback = [handler](const std::string& p, bool ok, Texture2D* texture) {
+        LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+        stack->pushString(p.c_str());
+        stack->pushBoolean(ok);
+        if (texture)
+            stack->pushObject(texture, "cc.Texture2D");
+        else
+            stack->pushNil();
+        stack->executeFunctionByHandler(handler, 3);
+        stack->clean();
+        LuaEngine::getInstance()->removeScriptHandler(handler);
+    };
+    unsigned int handle = plist ? self->asyncLoadPlist(path, callback) : self->asyncLoadTexture(path, callback);
+    tolua_pushnumber(L, static_cast<lua_Number>(handle));
+    return 1;
+}
+
+int lua_cocos2dx_ResourceMgr_asyncLoadTexture(lua_State* L) { return asyncLoad(L, false); }
+int lua_cocos2dx_ResourceMgr_asyncLoadPlist(lua_State* L) { return asyncLoad(L, true); }
+
+void extendResourceMgr(lua_State* L) {
+    if (!openClassTable(L, "ResourceMgr")) return;
+    tolua_function(L, "asyncLoadTexture", lua_cocos2dx_ResourceMgr_asyncLoadTexture);
+    tolua_function(L, "asyncLoadPlist", lua_cocos2dx_ResourceMgr_asyncLoadPlist);
+    lua_pop(L, 1);
+}
+
 void extendMsgHandler(lua_State* L) {
     if (!openClassTable(L, "MsgHandler")) return;
     lua_method_function(L, "SetRecvMsg", lua_client_MsgHandler_SetRecvMsg, "MsgHandler");
@@ -294,5 +336,6 @@ int register_all_client_manual(lua_State* L) {
     extendTask(L, "HttpUploader", lua_client_HttpUploader_setCallback);
     extendTask(L, "HttpRequester", lua_client_HttpRequester_setCallback);
     extendMsgHandler(L);
+    extendResourceMgr(L);
     return 1;
 }

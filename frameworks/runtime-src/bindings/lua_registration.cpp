@@ -18,6 +18,7 @@ int register_all_client(lua_State* L) {
     lua_register_client_HttpUploader(L);
     lua_register_client_MsgHandler(L);
     lua_register_client_AdapterToLua(L);
+    lua_register_client_ResourceMgr(L);
     tolua_endmodule(L);
     return 1;
 }
