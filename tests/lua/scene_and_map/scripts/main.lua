@@ -39,6 +39,9 @@ scene:addChildToRenderGroup(node, -1)
 print("not added", node:getParent())
 scene:addChildToRenderGroup(node, GRQ_BLOCK)
 print("added", node:getParent() == scene:getRenderGroup(GRQ_BLOCK), scene:getChildrenCount())
+-- Pushed as a plain node or scene, each still arrives as its own class.
+print("pushed as", tolua.type(node:getParent()), tolua.type(node:getParent():getParent()),
+      tolua.type(d:getRunningScene()), d:getRunningScene() == scene)
 
 local made, created = RenderGroup:new(30), RenderGroup:create(30)
 print("groups", tolua.type(made), made:getGroupID(), created:getGroupID(), made:canMove())
