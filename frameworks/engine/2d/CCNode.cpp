@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/CCDirector.h"
+#include "base/CCEventDispatcher.h"
 #include "base/CCScheduler.h"
 #include "base/ccLog.h"
 #include "renderer/CCGLProgram.h"
@@ -68,6 +69,8 @@ Node::Node() = default;
 Node::~Node() {
     // A node freed without its cleanup must not stay a scheduler target.
     unscheduleAllSelectors();
+    // Nor an event target.
+    if (Director* d = Director::getInstanceIfCreated()) d->getEventDispatcher()->removeEventListenersForTarget(this);
     for (Node* child : _children.raw()) child->_parent = nullptr;
     if (_glProgram) _glProgram->release();
 }
@@ -322,7 +325,10 @@ void Node::setGLProgram(GLProgram* program) {
 
 void Node::onEnter() {
     _running = true;
-    if (Director* d = Director::getInstanceIfCreated()) d->getScheduler()->resumeTarget(this);
+    if (Director* d = Director::getInstanceIfCreated()) {
+        d->getScheduler()->resumeTarget(this);
+        d->getEventDispatcher()->resumeEventListenersForTarget(this);
+    }
     forEachChild([](Node* c) { c->onEnter(); });
 }
 
@@ -336,12 +342,16 @@ void Node::onExitTransitionDidStart() {
 
 void Node::onExit() {
     _running = false;
-    if (Director* d = Director::getInstanceIfCreated()) d->getScheduler()->pauseTarget(this);
+    if (Director* d = Director::getInstanceIfCreated()) {
+        d->getScheduler()->pauseTarget(this);
+        d->getEventDispatcher()->pauseEventListenersForTarget(this);
+    }
     forEachChild([](Node* c) { c->onExit(); });
 }
 
 void Node::cleanup() {
     unscheduleAllSelectors();
+    if (Director* d = Director::getInstanceIfCreated()) d->getEventDispatcher()->removeEventListenersForTarget(this);
     forEachChild([](Node* c) { c->cleanup(); });
 }
 
@@ -382,6 +392,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
 void Node::draw(Renderer*, const Mat4&, uint32_t) {}
 
+EventDispatcher* Node::getEventDispatcher() const { return Director::getInstance()->getEventDispatcher(); }
 Scheduler* Node::getScheduler() const { return Director::getInstance()->getScheduler(); }
 void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
 void Node::scheduleUpdateWithPriority(int priority) { getScheduler()->scheduleUpdate(this, priority, !_running); }
