@@ -23,6 +23,9 @@ int register_all_cocos2dx(lua_State* L) {
     lua_register_cocos2dx_SpriteFrame(L);
     lua_register_cocos2dx_Sprite(L);
     lua_register_cocos2dx_TextureCache(L);
+    lua_register_cocos2dx_Touch(L);
+    lua_register_cocos2dx_Event(L);
+    lua_register_cocos2dx_Console(L);
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 1;
