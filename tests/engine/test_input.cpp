@@ -8,7 +8,9 @@
 
 #include "base/CCEvent.h"
 #include "base/CCIMEDispatcher.h"
+#include "os/Win32InputBox.h"
 #include "support/InputScene.h"
+#include "support/LogCapture.h"
 #include "support/ScopedHeadless.h"
 
 using namespace cocos2d;
@@ -343,6 +345,26 @@ TEST(TextInput, KeyboardNotificationsComeOnlyFromTheirRaiseAndReachEveryDelegate
     EXPECT_EQ(log, (Lines{"a attached", "a text q", "a backspace", "a will show 200", "b will show 200", "a did show",
                           "b did show", "a will hide", "b will hide", "a did hide", "b did hide"}));
     a.detachWithIME();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeadlessInput, TheInputBoxCancelsWithALogLineWhenThereIsNoWindow) {
+    testsupport::LogCapture capture;
+    char buf[16] = "start";
+    EXPECT_EQ(CWin32InputBox::InputBox("Input", "Enter value", buf, sizeof(buf), false, nullptr), 0);
+    EXPECT_STREQ(buf, "start");
+    EXPECT_NE(capture.text().find("InputBox: no window to show the dialog in, cancelled"), std::string::npos);
+    // A test's answer comes at once, headless too.
+    CWin32InputBox::setTestHook([](const std::string&, const std::string&, std::string& text) {
+        text += "ed";
+        return 1;
+    });
+    EXPECT_EQ(CWin32InputBox::InputBox("Input", "Enter value", buf, sizeof(buf), false, nullptr), 1);
+    CWin32InputBox::setTestHook(nullptr);
+    EXPECT_STREQ(buf, "started");
 }
 
 }  // namespace

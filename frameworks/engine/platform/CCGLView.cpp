@@ -238,9 +238,15 @@ struct GLViewCallbacks {
     static void mouseButton(GLFWwindow* window, int button, int action, int) {
         GLView* v = viewOf(window);
         if (!v || button != GLFW_MOUSE_BUTTON_LEFT || v->_modalKeys) return;
-        double x = 0, y = 0;
-        glfwGetCursorPos(window, &x, &y);
-        v->_cursor = Vec2(static_cast<float>(x), static_cast<float>(y));
+        // The position of the last motion event read, which is where the
+        // pointer was when it was pressed; asking the server now would give
+        // where it is after every event still queued.
+        if (!v->_cursorKnown) {
+            double x = 0, y = 0;
+            glfwGetCursorPos(window, &x, &y);
+            v->_cursor = Vec2(static_cast<float>(x), static_cast<float>(y));
+            v->_cursorKnown = true;
+        }
         if (action == GLFW_PRESS && !v->_mouseDown) {
             v->_mouseDown = true;
             v->pushTouch(TouchInput::Phase::BEGAN);
@@ -254,6 +260,7 @@ struct GLViewCallbacks {
         GLView* v = viewOf(window);
         if (!v) return;
         v->_cursor = Vec2(static_cast<float>(x), static_cast<float>(y));
+        v->_cursorKnown = true;
         if (v->_mouseDown && !v->_modalKeys) v->pushTouch(TouchInput::Phase::MOVED);
     }
 

@@ -115,6 +115,7 @@ private:
     };
     std::vector<WindowInput> _windowInput;  // main thread: filled by the window's callbacks
     bool _mouseDown = false;
+    bool _cursorKnown = false;
     Vec2 _cursor;
     std::map<int, Touch*> _touches;  // retained while down
     std::function<void(ModalKey, const std::string&)> _modalKeys;
