@@ -38,6 +38,10 @@ protected:
         GLView* v = GLView::createWithRect("input-window", Rect(0, 0, 320, 240));
         if (!v || v->isHeadless()) GTEST_SKIP() << "no GL window could be made";
         start(v);
+        // Away from the corner where the other window tests open theirs, so
+        // that no other window is under the pointer.
+        glfwSetWindowPos(view->getWindow(), 600, 400);
+        settle();
         glfwGetWindowPos(view->getWindow(), &winX_, &winY_);
         // Park the pointer inside the window (no button down): without a
         // window manager the keyboard follows the pointer.

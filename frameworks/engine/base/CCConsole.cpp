@@ -224,7 +224,7 @@ void Console::answerFromMainThread(int fd, std::function<std::string()> work) {
         reply->done = true;
         reply->ready.notify_all();
     });
-    const auto deadline = std::chrono::steady_clock::now() + _mainThreadWait;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_mainThreadWaitMs.load());
     std::unique_lock<std::mutex> lock(reply->mutex);
     // In slices, so that stop() does not wait out the whole bound.
     while (!reply->done && _running.load() && std::chrono::steady_clock::now() < deadline)

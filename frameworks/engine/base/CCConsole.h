@@ -57,7 +57,7 @@ public:
     void update(float dt);
     size_t getQueuedCallbackCount();
     // Upper bound of a built-in's wait for the main thread.
-    void setMainThreadWait(std::chrono::milliseconds wait) { _mainThreadWait = wait; }
+    void setMainThreadWait(std::chrono::milliseconds wait) { _mainThreadWaitMs.store(wait.count()); }
 
     // Listens on 127.0.0.1:port. False (with a log line) when the port is taken.
     bool listenOnTCP(int port);
@@ -107,7 +107,7 @@ private:
     std::mutex _callbackMutex;
     std::vector<CallbackStruct> _callbackQueue;
     Scheduler* _scheduler = nullptr;
-    std::chrono::milliseconds _mainThreadWait{3000};
+    std::atomic<long long> _mainThreadWaitMs{3000};  // set by the main thread, read by the console's
 
     std::thread _thread;
     std::atomic<bool> _running{false};
