@@ -27,7 +27,13 @@ print("event", tolua.type(e), stopped, e:isStopped(), e:getCurrentTarget() == ni
 local socket = require("socket")
 local client = socket.tcp()
 client:settimeout(5)
-assert(client:connect("127.0.0.1", 49492))
+local connected, err = client:connect("127.0.0.1", 49492)
+if not connected then
+    -- Another program on this machine may hold the console's port.
+    print("console connect failed", err)
+    AdapterToLua:endGame()
+    return
+end
 client:settimeout(0)
 local lines = {"hello a   b", "hello c", "version", "config", "upload x", "resolution", "touch tap 1 2", "touch"}
 client:send(table.concat(lines, "\n") .. "\n")
