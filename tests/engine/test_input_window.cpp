@@ -15,7 +15,9 @@
 #include "base/CCIMEDispatcher.h"
 #include "base/CCScheduler.h"
 #include "os/Win32InputBox.h"
+#include "renderer/CCGL.h"
 #include "support/InputScene.h"
+#include "support/RecordEvaluator.h"
 
 using namespace cocos2d;
 using testsupport::TouchLog;
@@ -195,10 +197,21 @@ TEST_F(WindowInput, TheModalBoxTakesTheKeyboardAndRunsNoFrameUntilEnterOrEscape)
         xdotool("type x");
         xdotool(std::string("key ") + (c.expected == 1 ? "BackSpace Return" : "Escape"));
         intptr_t r;
+        GL::setRecording(true);
         {
             Watchdog watchdog(view->getWindow());
             r = CWin32InputBox::InputBox("Input", "Enter value", buf, sizeof(buf), false, nullptr);
         }
+        // The dialog's last frame: a dimmed window, the grey panel, the white field.
+        const std::vector<GLRecord> record = GL::getRecord();
+        GL::resetRecording();
+        auto colourAt = [&](float x, float y) {
+            const GLRecord* e = testsupport::topMostAt(record, x, y);
+            return e && !e->quads.empty() ? e->quads[0].tl.colors : Color4B();
+        };
+        EXPECT_EQ(colourAt(5, 5), Color4B(40, 40, 40, 255));
+        EXPECT_EQ(colourAt(150, 65), Color4B(200, 200, 200, 255));
+        EXPECT_EQ(colourAt(270, 90), Color4B(255, 255, 255, 255));
         ASSERT_FALSE(view->windowShouldClose()) << "the dialog never saw its keys";
         EXPECT_EQ(r, c.expected);
         EXPECT_EQ(std::string(buf), c.after);
