@@ -70,7 +70,8 @@ Node::~Node() {
     // A node freed without its cleanup must not stay a scheduler target.
     unscheduleAllSelectors();
     // Nor an event target.
-    if (Director* d = Director::getInstanceIfCreated()) d->getEventDispatcher()->removeEventListenersForTarget(this);
+    if (Director* d = Director::getInstanceIfCreated())
+        d->getEventDispatcher()->removeEventListenersForTarget(this);
     for (Node* child : _children.raw()) child->_parent = nullptr;
     if (_glProgram) _glProgram->release();
 }
@@ -325,10 +326,8 @@ void Node::setGLProgram(GLProgram* program) {
 
 void Node::onEnter() {
     _running = true;
-    if (Director* d = Director::getInstanceIfCreated()) {
-        d->getScheduler()->resumeTarget(this);
-        d->getEventDispatcher()->resumeEventListenersForTarget(this);
-    }
+    if (Director* d = Director::getInstanceIfCreated()) d->getScheduler()->resumeTarget(this);
+    if (Director* d = Director::getInstanceIfCreated()) d->getEventDispatcher()->resumeEventListenersForTarget(this);
     forEachChild([](Node* c) { c->onEnter(); });
 }
 
@@ -342,16 +341,15 @@ void Node::onExitTransitionDidStart() {
 
 void Node::onExit() {
     _running = false;
-    if (Director* d = Director::getInstanceIfCreated()) {
-        d->getScheduler()->pauseTarget(this);
-        d->getEventDispatcher()->pauseEventListenersForTarget(this);
-    }
+    if (Director* d = Director::getInstanceIfCreated()) d->getScheduler()->pauseTarget(this);
+    if (Director* d = Director::getInstanceIfCreated()) d->getEventDispatcher()->pauseEventListenersForTarget(this);
     forEachChild([](Node* c) { c->onExit(); });
 }
 
 void Node::cleanup() {
     unscheduleAllSelectors();
-    if (Director* d = Director::getInstanceIfCreated()) d->getEventDispatcher()->removeEventListenersForTarget(this);
+    if (Director* d = Director::getInstanceIfCreated())
+        d->getEventDispatcher()->removeEventListenersForTarget(this);
     forEachChild([](Node* c) { c->cleanup(); });
 }
 

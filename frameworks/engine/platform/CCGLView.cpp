@@ -396,18 +396,20 @@ void GLView::releaseTouches() {
     _touches.clear();
 }
 
+void GLView::handleTouches(TouchInput::Phase phase, int num, const int ids[], const float xs[], const float ys[]) {
+    for (int i = 0; i < num; ++i) dispatchTouch(phase, ids[i], framePixelsToView(Vec2(xs[i], ys[i])));
+}
 void GLView::handleTouchesBegin(int num, const int ids[], const float xs[], const float ys[]) {
-    for (int i = 0; i < num; ++i) dispatchTouch(TouchInput::Phase::BEGAN, ids[i], framePixelsToView(Vec2(xs[i], ys[i])));
+    handleTouches(TouchInput::Phase::BEGAN, num, ids, xs, ys);
 }
 void GLView::handleTouchesMove(int num, const int ids[], const float xs[], const float ys[]) {
-    for (int i = 0; i < num; ++i) dispatchTouch(TouchInput::Phase::MOVED, ids[i], framePixelsToView(Vec2(xs[i], ys[i])));
+    handleTouches(TouchInput::Phase::MOVED, num, ids, xs, ys);
 }
 void GLView::handleTouchesEnd(int num, const int ids[], const float xs[], const float ys[]) {
-    for (int i = 0; i < num; ++i) dispatchTouch(TouchInput::Phase::ENDED, ids[i], framePixelsToView(Vec2(xs[i], ys[i])));
+    handleTouches(TouchInput::Phase::ENDED, num, ids, xs, ys);
 }
 void GLView::handleTouchesCancel(int num, const int ids[], const float xs[], const float ys[]) {
-    for (int i = 0; i < num; ++i)
-        dispatchTouch(TouchInput::Phase::CANCELLED, ids[i], framePixelsToView(Vec2(xs[i], ys[i])));
+    handleTouches(TouchInput::Phase::CANCELLED, num, ids, xs, ys);
 }
 
 void GLView::queueInjectedTouches(std::vector<std::vector<TouchInput>> frames) {

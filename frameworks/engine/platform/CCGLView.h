@@ -104,6 +104,7 @@ private:
     GLView() = default;
     void installCallbacks();
     void pushTouch(TouchInput::Phase phase);
+    void handleTouches(TouchInput::Phase phase, int num, const int ids[], const float xs[], const float ys[]);
     void dispatchTouch(TouchInput::Phase phase, int id, const Vec2& viewPoint);
     void dispatchWindowInput();
     void releaseTouches();
