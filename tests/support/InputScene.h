@@ -102,10 +102,13 @@ public:
         cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
         director = nullptr;
     }
-    // What the application loop does: input first, then the frame.
+    // What the application loop does: input first, then the frame. The
+    // frame is drawn even when an earlier test of the process ended the
+    // director's loop.
     void frame() {
         view->pollEvents();
-        director->mainLoop();
+        director->drawScene();
+        cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
     }
     cocos2d::Director* director = nullptr;
     cocos2d::GLView* view = nullptr;
