@@ -126,10 +126,9 @@ void GLView::pollEvents() {
             _injected.pop_front();
         }
     }
-    for (const TouchInput& t : frame) {
-        const Vec2 view = Director::getInstance()->convertToUI(t.point);
-        dispatchTouch(t.phase, t.id, view);
-    }
+    // Design points, y up, to view points, y down.
+    for (const TouchInput& t : frame)
+        dispatchTouch(t.phase, t.id, Vec2(t.point.x, _designResolutionSize.height - t.point.y));
 }
 
 void GLView::swapBuffers() {
