@@ -79,6 +79,20 @@ TEST_F(HeadlessInput, TheFrontMostOfOverlappingTargetsTakesTheTapWhenItSwallows)
     EXPECT_EQ(log_.lines, (Lines{"back began 65,65", "back ended 65,65"}));
 }
 
+TEST_F(HeadlessInput, AStoppedEventReachesNoListenerBehind) {
+    TouchTarget* back = TouchTarget::make("back", &log_, Vec2(100, 100), Size(60, 60), false);
+    TouchTarget* front = TouchTarget::make("front", &log_, Vec2(100, 100), Size(60, 60), false);
+    scene->addChild(back);
+    scene->addChild(front);
+    front->listener->onTouchBegan = [&](Touch* touch, Event* event) {
+        log_.add("front", "began", touch);
+        event->stopPropagation();
+        return false;  // not claimed: its ended is nobody's
+    };
+    tap(100, 100);
+    EXPECT_EQ(log_.lines, (Lines{"front began 100,100"}));
+}
+
 TEST_F(HeadlessInput, FrontMeansTheReverseOfTheDrawOrderOfTheRawChildList) {
     // Local z puts "low" (added last, z 1) behind "high" (z 5) ...
     Node* sorted = Node::create();
