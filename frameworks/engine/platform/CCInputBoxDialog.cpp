@@ -2,6 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include "2d/CCLabel.h"
 #include "2d/CCLayer.h"
 #include "base/CCDirector.h"
 #include "base/ccLog.h"
@@ -24,7 +25,7 @@ void popCharacter(std::string& text) {
 }
 
 // Nodes of the dialog are never autoreleased: the pool is not drained while
-// the dialog is open, so each frame frees its own.
+// the dialog is open, so the dialog frees its own.
 void box(Node* parent, float x, float y, float w, float h, Color3B color) {
     auto* l = new LayerColor();
     l->init();
@@ -35,40 +36,64 @@ void box(Node* parent, float x, float y, float w, float h, Color3B color) {
     l->release();
 }
 
-// Text as one block per character (no glyphs: the dialog must not depend on
-// font files); spaces leave a gap. Returns the x after the last cell.
-float blockText(Node* parent, const std::string& text, float x, float y, float cell, Color3B color) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) == 0x80) continue;  // one block per UTF-8 character
-        if (c != ' ') box(parent, x, y, cell * 0.7f, cell, color);
-        x += cell;
-    }
-    return x;
+// A label the dialog owns outright (see box()), in the default system font.
+Label* text(Node* parent, const std::string& value, float x, float y, float size, Color3B color) {
+    auto* l = new Label();
+    l->setSystemFontSize(size);
+    l->setAnchorPoint(Vec2(0, 0.5f));
+    l->setTextColor(Color4B(color.r, color.g, color.b, 255));
+    l->setString(value);
+    l->setPosition(x, y);
+    parent->addChild(l);
+    l->release();
+    return l;
 }
 
 // The whole of the dialog's look: a dimmed window, a panel with the title
-// bar, the prompt, and the entry field with its caret.
-void drawInputBoxDialog(Renderer* renderer, GLView* view, const std::string& title, const std::string& prompt,
-                        const std::string& text) {
-    const Size win = view->getDesignResolutionSize();
-    Node* root = new Node();
-    box(root, 0, 0, win.width, win.height, Color3B(40, 40, 40));
-    const float w = win.width * 0.8f, h = 120.0f;
-    const float x = (win.width - w) / 2, y = (win.height - h) / 2;
-    box(root, x, y, w, h, Color3B(200, 200, 200));
-    box(root, x, y + h - 24, w, 24, Color3B(40, 80, 160));
-    blockText(root, title, x + 8, y + h - 18, 10, Color3B::WHITE);
-    blockText(root, prompt, x + 8, y + h - 50, 10, Color3B(20, 20, 20));
-    box(root, x + 8, y + 16, w - 16, 30, Color3B::WHITE);
-    const float end = blockText(root, text, x + 14, y + 24, 10, Color3B::BLACK);
-    box(root, end, y + 21, 2, 20, Color3B::BLACK);  // caret
+// bar, the prompt, and the entry field with its caret. Built once; each
+// frame only the entry's text and the caret move.
+class InputBoxDialog {
+public:
+    InputBoxDialog(GLView* view, const std::string& title, const std::string& prompt) {
+        const Size win = view->getDesignResolutionSize();
+        _root = new Node();
+        box(_root, 0, 0, win.width, win.height, Color3B(40, 40, 40));
+        const float w = win.width * 0.8f, h = 120.0f;
+        const float x = (win.width - w) / 2, y = (win.height - h) / 2;
+        box(_root, x, y, w, h, Color3B(200, 200, 200));
+        box(_root, x, y + h - 24, w, 24, Color3B(40, 80, 160));
+        text(_root, title, x + 8, y + h - 12, 14, Color3B::WHITE);
+        text(_root, prompt, x + 8, y + h - 44, 14, Color3B(20, 20, 20));
+        box(_root, x + 8, y + 16, w - 16, 30, Color3B::WHITE);
+        _textX = x + 14;
+        _entry = text(_root, "", _textX, y + 31, 16, Color3B::BLACK);
+        auto* caret = new LayerColor();
+        caret->init();
+        caret->setColor(Color3B::BLACK);
+        caret->setContentSize(Size(2, 20));
+        caret->setPosition(_textX, y + 21);
+        _root->addChild(caret);
+        caret->release();
+        _caret = caret;
+    }
+    ~InputBoxDialog() { _root->release(); }
 
-    renderer->beginFrame(view, Color4F(0, 0, 0, 1));
-    root->visit(renderer, Mat4::IDENTITY, 0);
-    renderer->render();
-    root->release();
-}
+    void draw(Renderer* renderer, GLView* view, const std::string& value) {
+        if (value != _entry->getString()) {
+            _entry->setString(value);
+            _caret->setPositionX(_textX + _entry->getContentSize().width);
+        }
+        renderer->beginFrame(view, Color4F(0, 0, 0, 1));
+        _root->visit(renderer, Mat4::IDENTITY, 0);
+        renderer->render();
+    }
+
+private:
+    Node* _root = nullptr;
+    Label* _entry = nullptr;
+    Node* _caret = nullptr;
+    float _textX = 0;
+};
 
 }  // namespace
 
@@ -98,9 +123,10 @@ int runInputBoxDialog(const std::string& title, const std::string& prompt, std::
         case ModalKey::ESCAPE: done = true; answer = 0; break;
         }
     });
+    InputBoxDialog dialog(view, title, prompt);
     while (!done) {
         if (view->windowShouldClose()) break;
-        drawInputBoxDialog(director->getRenderer(), view, title, prompt, edited);
+        dialog.draw(director->getRenderer(), view, edited);
         view->swapBuffers();
         // Sleeps until the user does something; the timeout only keeps the
         // window redrawn after exposure.
