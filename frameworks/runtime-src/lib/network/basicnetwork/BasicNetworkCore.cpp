@@ -77,7 +77,9 @@ void BasicNetworkCore::setInterest(BasicNetworkHandler* handler, short events, b
     const int index = handler->m_pollIndex;
     if (index < 0) return;
     pollfd& p = m_poll[static_cast<size_t>(index)];
-    p.events = static_cast<short>(on ? (p.events | events) : (p.events & ~events));
+    const short wanted = static_cast<short>(on ? (p.events | events) : (p.events & ~events));
+    if (wanted == p.events) return;
+    p.events = wanted;
     // With no interest left the entry is skipped: poll would still report a
     // hang-up on it at every pass.
     const int s = handler->socket();
@@ -127,11 +129,13 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
             return false;
         }
         if (!tcp->pushSend(msgType, body, length, bodyCheck)) return false;
-        // While the handshake is pending nothing may be written, so the socket
-        // stays out of the write set until handshakeDone. A first frame is
-        // written at the select thread's next pass without waiting for poll.
+        // While the handshake is pending nothing may be written, so the
+        // request waits for handshakeDone. A first frame is written at the
+        // select thread's next pass without asking poll: the socket joins the
+        // poll list's writers only when a write would block (waitWritable),
+        // so a burst of sends leaves the list, and the lines the select thread
+        // reads, alone.
         if (e->pending == 0 && !tcp->isHandshakePending()) {
-            setInterest(tcp, POLLOUT, true);
             m_writeRequests.push_back(Ref{id, e->generation});
             m_writeRequested.store(true, std::memory_order_seq_cst);
             wakeUp = true;
@@ -145,9 +149,19 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
 }
 
 void BasicNetworkCore::handshakeDone(NetID id) {
+    {
+        BriefLock lock(m_lock);
+        HandlerEntry* e = m_table.entry(id);
+        if (!e || e->pending <= 0 || e->handler->socket() < 0) return;
+        m_writeRequests.push_back(Ref{id, e->generation});
+        m_writeRequested.store(true, std::memory_order_seq_cst);
+    }
+    wake();
+}
+
+void BasicNetworkCore::waitWritable(BasicNetworkHandler* handler) {
     BriefLock lock(m_lock);
-    HandlerEntry* e = m_table.entry(id);
-    if (e && e->pending > 0 && e->handler->socket() >= 0) setInterest(e->handler, POLLOUT, true);
+    setInterest(handler, POLLOUT, true);
 }
 
 void BasicNetworkCore::requestRemove(NetID id) {

@@ -69,6 +69,9 @@ public:
     void releaseNetID(NetID id);
     // A handshake finished: frames queued meanwhile may go out.
     void handshakeDone(NetID id);
+    // Select thread: the handler's socket would block a write; poll for it
+    // until its pending count reaches 0 (see sent).
+    void waitWritable(BasicNetworkHandler* handler);
     // Select thread: stops reading the handler's socket until the handler's
     // readingMayResume answers true at a later pass.
     void pauseReading(BasicNetworkHandler* handler);
@@ -140,21 +143,26 @@ private:
     std::vector<BasicNetworkHandler*> m_pollWorkHandlers;
     std::vector<BasicNetworkHandler*> m_readable;
     std::vector<BasicNetworkHandler*> m_writable;
-    std::vector<Ref> m_writeRequests;  // connections whose first frame waits: written at once
-    std::atomic<bool> m_writeRequested{false};
     std::vector<Ref> m_writeNow;       // select thread only
     std::vector<Ref> m_paused;         // select thread only: sockets not read for now
     std::vector<Ref> m_handshaking;    // connections whose handshake may time out
     std::atomic<size_t> m_handshakingCount{0};
     int m_wakeFd = -1;
-    std::atomic<bool> m_waiting{false};  // the select thread is in (or about to enter) its wait
     std::chrono::steady_clock::time_point m_lastWork{};  // select thread only
     bool m_worked = false;
-    alignas(64) std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
     uint32_t m_sendCountSeen = 0;          // the rest: select thread only
     std::chrono::steady_clock::time_point m_lastSendSeen{};
     std::chrono::steady_clock::time_point m_holdStart{};
     bool m_holdingWrites = false;
     uint32_t m_keyAddend;
     int64_t m_sendLimit;
+    // What a sending thread writes on every frame, on lines of its own: a
+    // line the select thread also writes would move between the two cores
+    // at every pass.
+    alignas(64) std::vector<Ref> m_writeRequests;  // connections whose first frame waits: written at once
+    std::atomic<bool> m_writeRequested{false};
+    std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
+    // The select thread is in (or about to enter) its wait; written at every
+    // pass, so apart from the above (the class alignment pads the line).
+    alignas(64) std::atomic<bool> m_waiting{false};
 };

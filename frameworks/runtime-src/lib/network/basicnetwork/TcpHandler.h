@@ -101,8 +101,13 @@ private:
     size_t readRoom() const { return std::min(m_recv.capacity - m_recv.length, kReadChunk); }
     void requestRemove();
 
-    ByteBuffer m_sending;
-    ByteBuffer m_filling;
+    // What the sending thread reads and writes for every frame, on one line:
+    // the select thread writes it only to swap the buffers (and the key once).
+    alignas(64) ByteBuffer m_filling;
+    SessionKey m_key;
+    uint16_t m_sendCounter = 0;
+    std::atomic<bool> m_handshakeDone{true};
+    alignas(64) ByteBuffer m_sending;
     // Guards the send buffers and the key: the core's lock once the handler
     // is in a core (send frames under it anyway), else a lock of its own.
     PlatformMutex& bufferLock();
@@ -118,11 +123,8 @@ private:
     std::atomic<size_t> m_recvCapacity{0};
     ReceiveBacklog m_backlog;
 
-    std::atomic<bool> m_handshakeDone{true};
     int m_requestId = 0;
     bool m_connectPosted = false;
     bool m_removing = false;
     uint32_t m_handshakeDeadline = 0;
-    uint16_t m_sendCounter = 0;
-    SessionKey m_key;
 };
