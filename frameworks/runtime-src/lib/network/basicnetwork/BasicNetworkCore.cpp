@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -30,6 +31,17 @@ BasicNetworkCore::BasicNetworkCore(ThreadQueue<Job*>* jobQueue, uint32_t keyAdde
     // Sends and new sockets wake the select thread at once instead of at the
     // end of its current wait; without the descriptor it still works, only slower.
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_epoll >= 0 && m_wakeFd >= 0) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.ptr = nullptr;
+        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &ev) != 0) {
+            ::close(m_epoll);
+            m_epoll = -1;
+        }
+    }
+    if (m_epoll >= 0) m_epollEvents.resize(kMaxSockets + 1);
 }
 
 BasicNetworkCore::~BasicNetworkCore() {
@@ -61,6 +73,25 @@ BasicNetworkCore::~BasicNetworkCore() {
     }
     m_overflowSize.store(0, std::memory_order_release);
     if (m_wakeFd >= 0) ::close(m_wakeFd);
+    if (m_epoll >= 0) ::close(m_epoll);
+}
+
+void BasicNetworkCore::watch(BasicNetworkHandler* handler, short events) {
+    // Under the core lock. A socket with no interest leaves the set: epoll
+    // would still report its hang-up at every wait.
+    if (m_epoll < 0) return;
+    const short before = handler->m_watched.load(std::memory_order_relaxed);
+    if (before == events) return;
+    epoll_event ev{};
+    ev.events = ((events & POLLIN) ? EPOLLIN : 0u) | ((events & POLLOUT) ? EPOLLOUT : 0u);
+    ev.data.ptr = handler;
+    const int op = !before ? EPOLL_CTL_ADD : !events ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
+    if (::epoll_ctl(m_epoll, op, handler->socket(), &ev) != 0) {
+        networkErrorLog().log("BasicNetworkCore::watch epoll_ctl failed for socket %d: %s", handler->socket(),
+                              std::strerror(errno));
+        return;
+    }
+    handler->m_watched.store(events, std::memory_order_relaxed);
 }
 
 void BasicNetworkCore::wake() {
@@ -85,6 +116,7 @@ void BasicNetworkCore::setInterest(BasicNetworkHandler* handler, short events, b
     const int s = handler->socket();
     p.fd = p.events ? s : ~s;
     m_pollChanged.store(true, std::memory_order_seq_cst);
+    watch(handler, p.events);
 }
 
 NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
@@ -101,6 +133,7 @@ NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
             m_poll.push_back(pollfd{s, POLLIN, 0});
             m_pollHandlers.push_back(handler);
             m_pollChanged.store(true, std::memory_order_seq_cst);
+            watch(handler, POLLIN);
         }
         TcpHandler* tcp = asConnection(handler);
         if (tcp && tcp->isHandshakePending()) {
@@ -250,6 +283,7 @@ unsigned int BasicNetworkCore::threadMain(void* self) {
 void BasicNetworkCore::dropSocket(BasicNetworkHandler* handler) {
     const int index = handler->m_pollIndex;
     if (index < 0) return;
+    watch(handler, 0);
     const size_t last = m_poll.size() - 1;
     m_poll[static_cast<size_t>(index)] = m_poll[last];
     m_pollHandlers[static_cast<size_t>(index)] = m_pollHandlers[last];
@@ -367,6 +401,45 @@ void BasicNetworkCore::waitForSockets(bool holdingWrites) {
     // Announced before the requests are looked at: a request made after the
     // look writes the wake descriptor (see wake).
     m_waiting.store(true, std::memory_order_seq_cst);
+    bool busy = m_writeRequested.load(std::memory_order_seq_cst) || holdingWrites || m_removalsWaiting.load(std::memory_order_seq_cst) ||
+           m_stopped.load(std::memory_order_seq_cst);
+    // Shortly after bytes moved, a reply or the next frame is likely within
+    // microseconds, and waking from a sleep costs more than that: look again
+    // without sleeping until kStayAwakeUs have passed since the last work.
+    if (!busy && m_lastWork.time_since_epoch().count() != 0)
+        busy = std::chrono::steady_clock::now() - m_lastWork < std::chrono::microseconds(kStayAwakeUs);
+    if (m_epoll >= 0)
+        collectEpoll(busy ? 0 : kSelectTimeoutMs);
+    else
+        collectPoll(busy ? 0 : kSelectTimeoutMs);
+}
+
+// Like select: end of stream, errors and a closed descriptor make a socket
+// readable (the read then reports them), and errors make it writable.
+void BasicNetworkCore::collectEpoll(int timeoutMs) {
+    const int ready = ::epoll_wait(m_epoll, m_epollEvents.data(), static_cast<int>(m_epollEvents.size()), timeoutMs);
+    m_waiting.store(false, std::memory_order_seq_cst);
+    constexpr uint32_t kBroken = EPOLLHUP | EPOLLERR;
+    for (int i = 0; i < ready; ++i) {
+        const epoll_event& ev = m_epollEvents[static_cast<size_t>(i)];
+        BasicNetworkHandler* h = static_cast<BasicNetworkHandler*>(ev.data.ptr);
+        if (!h) {
+            uint64_t drained;  // one read takes an eventfd's whole count
+            ssize_t r = ::read(m_wakeFd, &drained, sizeof(drained));
+            (void)r;
+            continue;
+        }
+        // Only this thread deletes handlers and drops their sockets from the
+        // set, so a reported handler is alive.
+        const short watched = h->m_watched.load(std::memory_order_relaxed);
+        if ((watched & POLLIN) && (ev.events & (EPOLLIN | kBroken)) && m_readable.size() < kMaxReadyPerPass)
+            m_readable.push_back(h);
+        if ((watched & POLLOUT) && (ev.events & (EPOLLOUT | kBroken)) && m_writable.size() < kMaxReadyPerPass)
+            m_writable.push_back(h);
+    }
+}
+
+void BasicNetworkCore::collectPoll(int timeoutMs) {
     // The lock only when the list changed: a thread that sends meanwhile
     // finds the lock free and its cache line where it left it.
     if (m_pollChanged.load(std::memory_order_seq_cst)) {
@@ -376,14 +449,7 @@ void BasicNetworkCore::waitForSockets(bool holdingWrites) {
         if (m_wakeFd >= 0) m_pollWork.push_back(pollfd{m_wakeFd, POLLIN, 0});
         m_pollChanged.store(false, std::memory_order_relaxed);
     }
-    bool busy = m_writeRequested.load(std::memory_order_seq_cst) || holdingWrites || m_removalsWaiting.load(std::memory_order_seq_cst) ||
-           m_stopped.load(std::memory_order_seq_cst);
-    // Shortly after bytes moved, a reply or the next frame is likely within
-    // microseconds, and waking from a sleep costs more than that: look again
-    // without sleeping until kStayAwakeUs have passed since the last work.
-    if (!busy && m_lastWork.time_since_epoch().count() != 0)
-        busy = std::chrono::steady_clock::now() - m_lastWork < std::chrono::microseconds(kStayAwakeUs);
-    int ready = ::poll(m_pollWork.data(), m_pollWork.size(), busy ? 0 : kSelectTimeoutMs);
+    int ready = ::poll(m_pollWork.data(), m_pollWork.size(), timeoutMs);
     m_waiting.store(false, std::memory_order_seq_cst);
     if (ready <= 0) return;
     const size_t sockets = m_pollWorkHandlers.size();
@@ -392,8 +458,6 @@ void BasicNetworkCore::waitForSockets(bool holdingWrites) {
         ssize_t r = ::read(m_wakeFd, &drained, sizeof(drained));
         (void)r;
     }
-    // Like select: end of stream, errors and a closed descriptor make a socket
-    // readable (the read then reports them), and errors make it writable.
     constexpr short kBroken = POLLHUP | POLLERR | POLLNVAL;
     for (size_t i = 0; i < sockets; ++i) {
         const pollfd& p = m_pollWork[i];

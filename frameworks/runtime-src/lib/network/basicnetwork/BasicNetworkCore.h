@@ -2,6 +2,7 @@
 // The handler table, the select thread that serves every socket in it, and
 // the jobs that thread hands to the update thread.
 #include <poll.h>
+#include <sys/epoll.h>
 
 #include <atomic>
 #include <chrono>
@@ -122,6 +123,9 @@ private:
     bool sendersBusy();
     void dropSocket(BasicNetworkHandler* handler);
     void setInterest(BasicNetworkHandler* handler, short events, bool on);
+    void watch(BasicNetworkHandler* handler, short events);
+    void collectEpoll(int timeoutMs);
+    void collectPoll(int timeoutMs);
     bool queueJob(Job* job);
 
     HandlerTable m_table;
@@ -141,6 +145,12 @@ private:
     std::atomic<bool> m_pollChanged{true};  // set under the lock
     std::vector<pollfd> m_pollWork;  // select thread only, the wake descriptor last
     std::vector<BasicNetworkHandler*> m_pollWorkHandlers;
+    // The same interests in an epoll set, whose wait costs what is ready
+    // rather than what is open: with many connections a reply arrives every
+    // few microseconds, and a poll over all of them costs more than that.
+    // The poll list above serves when the set cannot be made.
+    int m_epoll = -1;
+    std::vector<epoll_event> m_epollEvents;  // select thread only
     std::vector<BasicNetworkHandler*> m_readable;
     std::vector<BasicNetworkHandler*> m_writable;
     std::vector<Ref> m_writeNow;       // select thread only

@@ -43,15 +43,21 @@ void putU16(unsigned char* p, uint16_t v) {
 uint16_t crc16(const void* data, size_t length) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
     uint32_t crc = 0;
+    // Only the first two look-ups of a step wait for the previous step; the
+    // other fourteen are summed first, in pairs, so that the chain from one
+    // step to the next is one look-up and two XORs long.
     for (; length >= 16; length -= 16, p += 16) {
-        crc = kTables[15][(crc ^ p[0]) & 0xFF] ^ kTables[14][((crc >> 8) ^ p[1]) & 0xFF] ^ kTables[13][p[2]] ^
-              kTables[12][p[3]] ^ kTables[11][p[4]] ^ kTables[10][p[5]] ^ kTables[9][p[6]] ^ kTables[8][p[7]] ^
-              kTables[7][p[8]] ^ kTables[6][p[9]] ^ kTables[5][p[10]] ^ kTables[4][p[11]] ^ kTables[3][p[12]] ^
-              kTables[2][p[13]] ^ kTables[1][p[14]] ^ kTables[0][p[15]];
+        const uint32_t rest =
+            ((kTables[13][p[2]] ^ kTables[12][p[3]]) ^ (kTables[11][p[4]] ^ kTables[10][p[5]])) ^
+            ((kTables[9][p[6]] ^ kTables[8][p[7]]) ^ (kTables[7][p[8]] ^ kTables[6][p[9]])) ^
+            ((kTables[5][p[10]] ^ kTables[4][p[11]]) ^ (kTables[3][p[12]] ^ kTables[2][p[13]])) ^
+            (kTables[1][p[14]] ^ kTables[0][p[15]]);
+        crc = rest ^ kTables[15][(crc ^ p[0]) & 0xFF] ^ kTables[14][((crc >> 8) ^ p[1]) & 0xFF];
     }
     if (length >= 8) {
-        crc = kTables[7][(crc ^ p[0]) & 0xFF] ^ kTables[6][((crc >> 8) ^ p[1]) & 0xFF] ^ kTables[5][p[2]] ^
-              kTables[4][p[3]] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
+        const uint32_t rest = ((kTables[5][p[2]] ^ kTables[4][p[3]]) ^ (kTables[3][p[4]] ^ kTables[2][p[5]])) ^
+                              (kTables[1][p[6]] ^ kTables[0][p[7]]);
+        crc = rest ^ kTables[7][(crc ^ p[0]) & 0xFF] ^ kTables[6][((crc >> 8) ^ p[1]) & 0xFF];
         length -= 8;
         p += 8;
     }
