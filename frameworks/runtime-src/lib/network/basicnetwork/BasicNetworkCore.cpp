@@ -367,13 +367,17 @@ bool BasicNetworkCore::sendersBusy() {
     const uint32_t count = m_sendCount.load(std::memory_order_relaxed);
     const Clock::time_point now = Clock::now();
     if (count != m_sendCountSeen) {
+        if (!m_holdingWrites) {
+            m_holdStart = now;
+            m_holdStartCount = m_sendCountSeen;
+        }
         m_sendCountSeen = count;
         m_lastSendSeen = now;
-        if (!m_holdingWrites) m_holdStart = now;
         m_holdingWrites = true;
     }
     if (!m_holdingWrites) return false;
-    m_holdingWrites = now - m_lastSendSeen < std::chrono::microseconds(kBurstGapUs) &&
+    const int gapUs = count - m_holdStartCount > 1 ? kBurstEndUs : kBurstGapUs;
+    m_holdingWrites = now - m_lastSendSeen < std::chrono::microseconds(gapUs) &&
                       now - m_holdStart < std::chrono::microseconds(kMaxWriteHoldUs);
     return m_holdingWrites;
 }
@@ -385,12 +389,21 @@ void BasicNetworkCore::writeRequested() {
         BriefLock lock(m_lock);
         m_writeRequested.store(false, std::memory_order_relaxed);
         m_writeNow.swap(m_writeRequests);
-        for (const Ref& r : m_writeNow)
-            if (HandlerEntry* e = m_table.entry(r.id, r.generation)) m_writable.push_back(e->handler);
+        for (const Ref& r : m_writeNow) {
+            HandlerEntry* e = m_table.entry(r.id, r.generation);
+            if (!e) continue;
+            m_writable.push_back(e->handler);
+            if (TcpHandler* tcp = asConnection(e->handler)) tcp->takeFilling();
+        }
         m_writeNow.clear();
     }
-    // A socket that cannot take the bytes now stays in the write set.
-    for (BasicNetworkHandler* h : m_writable) h->onWritable();
+    // A socket that cannot take the bytes now waits for poll (waitWritable).
+    // The next connection's bytes come into the cache during this one's write.
+    for (size_t i = 0; i < m_writable.size(); ++i) {
+        if (i + 1 < m_writable.size())
+            if (TcpHandler* next = asConnection(m_writable[i + 1])) next->prefetchSending();
+        m_writable[i]->onWritable();
+    }
     m_worked = !m_writable.empty();
     m_writable.clear();
 }

@@ -34,8 +34,13 @@ public:
     // it last read or wrote something.
     static constexpr int kStayAwakeUs = 50;
     // Sends less than kBurstGapUs apart make a burst, whose frames are
-    // written together once it ends, or after kMaxWriteHoldUs at most.
+    // written together once it ends, or after kMaxWriteHoldUs at most. Once
+    // a burst holds more than one frame, it ends only after a gap of
+    // kBurstEndUs: a sender that frames for many connections pauses now and
+    // then (a cache miss, an interrupt), and writing at such a pause would
+    // send each connection's frames in pieces.
     static constexpr int kBurstGapUs = 3;
+    static constexpr int kBurstEndUs = 20;
     static constexpr int kMaxWriteHoldUs = 500;
     // Sockets the core serves at most; a socket beyond them is refused.
     static constexpr size_t kMaxSockets = PLATFORM_SOCKET_SET_SIZE;
@@ -163,6 +168,7 @@ private:
     uint32_t m_sendCountSeen = 0;          // the rest: select thread only
     std::chrono::steady_clock::time_point m_lastSendSeen{};
     std::chrono::steady_clock::time_point m_holdStart{};
+    uint32_t m_holdStartCount = 0;
     bool m_holdingWrites = false;
     uint32_t m_keyAddend;
     int64_t m_sendLimit;

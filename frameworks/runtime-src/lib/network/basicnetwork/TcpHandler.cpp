@@ -41,11 +41,22 @@ void prefetchForWrite(const char* from, const char* to) {
     if (!kWritePrefetch) return;
     for (const char* p = from; p < to; p += 64) asm volatile("prefetchw %0" : : "m"(*p));
 }
+
+void prefetchForRead(const char* from, const char* to) {
+    for (const char* p = from; p < to; p += 64) asm volatile("prefetcht0 %0" : : "m"(*p));
+}
 #else
 void prefetchForWrite(const char* from, const char* to) {
     for (const char* p = from; p < to; p += 64) __builtin_prefetch(p, 1, 3);
 }
+
+void prefetchForRead(const char* from, const char* to) {
+    for (const char* p = from; p < to; p += 64) __builtin_prefetch(p, 0, 3);
+}
 #endif
+
+// How much of a sending buffer is brought in ahead of its write.
+constexpr size_t kReadAhead = 8192;
 
 // How far beyond the last frame the lines are asked for.
 constexpr size_t kWriteAhead = 256;
@@ -334,6 +345,18 @@ bool TcpHandler::pushSend(uint16_t /*msgType*/, const char* body, int length, ui
     m_filling.length = needed;
     prefetchForWrite(m_filling.data + needed, m_filling.data + std::min(m_filling.capacity, needed + kWriteAhead));
     return true;
+}
+
+void TcpHandler::takeFilling() {
+    if (m_socket < 0 || m_removing || isHandshakePending() || m_sending.length != 0 || m_filling.length == 0) return;
+    m_sending.swap(m_filling);
+    m_filling.length = 0;
+    m_filling.offset = 0;
+}
+
+void TcpHandler::prefetchSending() const {
+    const char* from = m_sending.data + m_sentBytes;
+    prefetchForRead(from, from + std::min(m_sending.length - m_sentBytes, kReadAhead));
 }
 
 void TcpHandler::onWritable() {

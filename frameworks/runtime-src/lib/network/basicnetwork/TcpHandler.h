@@ -53,6 +53,13 @@ public:
     // False when the buffer could not grow. Called by the core under its
     // lock, which is the buffer lock of its handlers.
     bool pushSend(uint16_t msgType, const char* body, int length, uint16_t bodyCheck);
+    // Under the buffer lock, for the core's write pass: what onWritable would
+    // swap in first, swapped now, so that one lock serves many connections.
+    void takeFilling();
+    // Brings the bytes the next write takes into this core's cache (they
+    // were written on the sending thread's), while another connection's
+    // write runs. Select thread.
+    void prefetchSending() const;
     // Sends the client value on the socket, before the handler joins the
     // core; the handshake must then finish within timeoutMs. False when the
     // value could not be sent whole.
