@@ -504,7 +504,12 @@ void releaseStalledLookups() {
 }  // namespace
 
 TEST_F(Net, AStalledNameLookupEndsAtItsTimeOutAndHoldsNoLaterConnect) {
-    g_stallReleased = false;
+    {
+        // Counted afresh, so that the test also holds when it is repeated.
+        std::lock_guard<std::mutex> lock(g_stallLock);
+        g_stallReleased = false;
+        g_stalled = 0;
+    }
     setNameLookupForTesting(&stallingLookup);
     PeerListener l;
     const std::string service = std::to_string(l.port());

@@ -58,6 +58,31 @@ TEST(Crc16, CheckValueAndTheIndependentForm) {
         for (auto& b : data) b = static_cast<uint8_t>(rng());
         EXPECT_EQ(crc16(data.data(), data.size()), refCrc16(data.data(), data.size())) << n;
     }
+    // Every length through several 16-byte steps and their 8-byte and
+    // single-byte tails, from every alignment of the start.
+    Bytes data(100 + 16);
+    for (auto& b : data) b = static_cast<uint8_t>(rng());
+    for (size_t start = 0; start < 16; ++start)
+        for (size_t n = 0; n <= 100; ++n)
+            ASSERT_EQ(crc16(data.data() + start, n), refCrc16(data.data() + start, n)) << start << " " << n;
+}
+
+TEST(FrameHeader, EveryFieldAgainstTheFrameRules) {
+    // The header is built from its fields without running the checksum over
+    // its bytes: random lengths, counters, body checksums and keys must give
+    // the header a peer builds byte by byte.
+    std::mt19937 rng(11);
+    for (int i = 0; i < 2000; ++i) {
+        Bytes body(i % 100 == 0 ? 65535 - static_cast<size_t>(i) : rng() % 300);
+        for (auto& b : body) b = static_cast<uint8_t>(rng());
+        uint8_t key[4];
+        for (auto& k : key) k = static_cast<uint8_t>(i % 3 == 0 ? 0 : rng());
+        const uint16_t counter = static_cast<uint16_t>(i < 4 ? 0xFFFF - i : rng());
+        unsigned char out[16];
+        buildMsgHead(out, body.data(), body.size(), counter, key);
+        const Bytes want = refFrame(body, counter, key);
+        ASSERT_EQ(Bytes(out, out + 16), Bytes(want.begin(), want.begin() + 16)) << i;
+    }
 }
 
 TEST(FrameHeader, GoldenBytes) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -30,6 +31,17 @@ BasicNetworkCore::BasicNetworkCore(ThreadQueue<Job*>* jobQueue, uint32_t keyAdde
     // Sends and new sockets wake the select thread at once instead of at the
     // end of its current wait; without the descriptor it still works, only slower.
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_epoll >= 0 && m_wakeFd >= 0) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.ptr = nullptr;
+        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &ev) != 0) {
+            ::close(m_epoll);
+            m_epoll = -1;
+        }
+    }
+    if (m_epoll >= 0) m_epollEvents.resize(kMaxSockets + 1);
 }
 
 BasicNetworkCore::~BasicNetworkCore() {
@@ -61,6 +73,25 @@ BasicNetworkCore::~BasicNetworkCore() {
     }
     m_overflowSize.store(0, std::memory_order_release);
     if (m_wakeFd >= 0) ::close(m_wakeFd);
+    if (m_epoll >= 0) ::close(m_epoll);
+}
+
+void BasicNetworkCore::watch(BasicNetworkHandler* handler, short events) {
+    // Under the core lock. A socket with no interest leaves the set: epoll
+    // would still report its hang-up at every wait.
+    if (m_epoll < 0) return;
+    const short before = handler->m_watched.load(std::memory_order_relaxed);
+    if (before == events) return;
+    epoll_event ev{};
+    ev.events = ((events & POLLIN) ? EPOLLIN : 0u) | ((events & POLLOUT) ? EPOLLOUT : 0u);
+    ev.data.ptr = handler;
+    const int op = !before ? EPOLL_CTL_ADD : !events ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
+    if (::epoll_ctl(m_epoll, op, handler->socket(), &ev) != 0) {
+        networkErrorLog().log("BasicNetworkCore::watch epoll_ctl failed for socket %d: %s", handler->socket(),
+                              std::strerror(errno));
+        return;
+    }
+    handler->m_watched.store(events, std::memory_order_relaxed);
 }
 
 void BasicNetworkCore::wake() {
@@ -77,12 +108,15 @@ void BasicNetworkCore::setInterest(BasicNetworkHandler* handler, short events, b
     const int index = handler->m_pollIndex;
     if (index < 0) return;
     pollfd& p = m_poll[static_cast<size_t>(index)];
-    p.events = static_cast<short>(on ? (p.events | events) : (p.events & ~events));
+    const short wanted = static_cast<short>(on ? (p.events | events) : (p.events & ~events));
+    if (wanted == p.events) return;
+    p.events = wanted;
     // With no interest left the entry is skipped: poll would still report a
     // hang-up on it at every pass.
     const int s = handler->socket();
     p.fd = p.events ? s : ~s;
     m_pollChanged.store(true, std::memory_order_seq_cst);
+    watch(handler, p.events);
 }
 
 NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
@@ -99,6 +133,7 @@ NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
             m_poll.push_back(pollfd{s, POLLIN, 0});
             m_pollHandlers.push_back(handler);
             m_pollChanged.store(true, std::memory_order_seq_cst);
+            watch(handler, POLLIN);
         }
         TcpHandler* tcp = asConnection(handler);
         if (tcp && tcp->isHandshakePending()) {
@@ -127,11 +162,13 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
             return false;
         }
         if (!tcp->pushSend(msgType, body, length, bodyCheck)) return false;
-        // While the handshake is pending nothing may be written, so the socket
-        // stays out of the write set until handshakeDone. A first frame is
-        // written at the select thread's next pass without waiting for poll.
+        // While the handshake is pending nothing may be written, so the
+        // request waits for handshakeDone. A first frame is written at the
+        // select thread's next pass without asking poll: the socket joins the
+        // poll list's writers only when a write would block (waitWritable),
+        // so a burst of sends leaves the list, and the lines the select thread
+        // reads, alone.
         if (e->pending == 0 && !tcp->isHandshakePending()) {
-            setInterest(tcp, POLLOUT, true);
             m_writeRequests.push_back(Ref{id, e->generation});
             m_writeRequested.store(true, std::memory_order_seq_cst);
             wakeUp = true;
@@ -145,9 +182,19 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
 }
 
 void BasicNetworkCore::handshakeDone(NetID id) {
+    {
+        BriefLock lock(m_lock);
+        HandlerEntry* e = m_table.entry(id);
+        if (!e || e->pending <= 0 || e->handler->socket() < 0) return;
+        m_writeRequests.push_back(Ref{id, e->generation});
+        m_writeRequested.store(true, std::memory_order_seq_cst);
+    }
+    wake();
+}
+
+void BasicNetworkCore::waitWritable(BasicNetworkHandler* handler) {
     BriefLock lock(m_lock);
-    HandlerEntry* e = m_table.entry(id);
-    if (e && e->pending > 0 && e->handler->socket() >= 0) setInterest(e->handler, POLLOUT, true);
+    setInterest(handler, POLLOUT, true);
 }
 
 void BasicNetworkCore::requestRemove(NetID id) {
@@ -236,6 +283,7 @@ unsigned int BasicNetworkCore::threadMain(void* self) {
 void BasicNetworkCore::dropSocket(BasicNetworkHandler* handler) {
     const int index = handler->m_pollIndex;
     if (index < 0) return;
+    watch(handler, 0);
     const size_t last = m_poll.size() - 1;
     m_poll[static_cast<size_t>(index)] = m_poll[last];
     m_pollHandlers[static_cast<size_t>(index)] = m_pollHandlers[last];
@@ -319,13 +367,17 @@ bool BasicNetworkCore::sendersBusy() {
     const uint32_t count = m_sendCount.load(std::memory_order_relaxed);
     const Clock::time_point now = Clock::now();
     if (count != m_sendCountSeen) {
+        if (!m_holdingWrites) {
+            m_holdStart = now;
+            m_holdStartCount = m_sendCountSeen;
+        }
         m_sendCountSeen = count;
         m_lastSendSeen = now;
-        if (!m_holdingWrites) m_holdStart = now;
         m_holdingWrites = true;
     }
     if (!m_holdingWrites) return false;
-    m_holdingWrites = now - m_lastSendSeen < std::chrono::microseconds(kBurstGapUs) &&
+    const int gapUs = count - m_holdStartCount > 1 ? kBurstEndUs : kBurstGapUs;
+    m_holdingWrites = now - m_lastSendSeen < std::chrono::microseconds(gapUs) &&
                       now - m_holdStart < std::chrono::microseconds(kMaxWriteHoldUs);
     return m_holdingWrites;
 }
@@ -337,12 +389,21 @@ void BasicNetworkCore::writeRequested() {
         BriefLock lock(m_lock);
         m_writeRequested.store(false, std::memory_order_relaxed);
         m_writeNow.swap(m_writeRequests);
-        for (const Ref& r : m_writeNow)
-            if (HandlerEntry* e = m_table.entry(r.id, r.generation)) m_writable.push_back(e->handler);
+        for (const Ref& r : m_writeNow) {
+            HandlerEntry* e = m_table.entry(r.id, r.generation);
+            if (!e) continue;
+            m_writable.push_back(e->handler);
+            if (TcpHandler* tcp = asConnection(e->handler)) tcp->takeFilling();
+        }
         m_writeNow.clear();
     }
-    // A socket that cannot take the bytes now stays in the write set.
-    for (BasicNetworkHandler* h : m_writable) h->onWritable();
+    // A socket that cannot take the bytes now waits for poll (waitWritable).
+    // The next connection's bytes come into the cache during this one's write.
+    for (size_t i = 0; i < m_writable.size(); ++i) {
+        if (i + 1 < m_writable.size())
+            if (TcpHandler* next = asConnection(m_writable[i + 1])) next->prefetchSending();
+        m_writable[i]->onWritable();
+    }
     m_worked = !m_writable.empty();
     m_writable.clear();
 }
@@ -353,6 +414,45 @@ void BasicNetworkCore::waitForSockets(bool holdingWrites) {
     // Announced before the requests are looked at: a request made after the
     // look writes the wake descriptor (see wake).
     m_waiting.store(true, std::memory_order_seq_cst);
+    bool busy = m_writeRequested.load(std::memory_order_seq_cst) || holdingWrites || m_removalsWaiting.load(std::memory_order_seq_cst) ||
+           m_stopped.load(std::memory_order_seq_cst);
+    // Shortly after bytes moved, a reply or the next frame is likely within
+    // microseconds, and waking from a sleep costs more than that: look again
+    // without sleeping until kStayAwakeUs have passed since the last work.
+    if (!busy && m_lastWork.time_since_epoch().count() != 0)
+        busy = std::chrono::steady_clock::now() - m_lastWork < std::chrono::microseconds(kStayAwakeUs);
+    if (m_epoll >= 0)
+        collectEpoll(busy ? 0 : kSelectTimeoutMs);
+    else
+        collectPoll(busy ? 0 : kSelectTimeoutMs);
+}
+
+// Like select: end of stream, errors and a closed descriptor make a socket
+// readable (the read then reports them), and errors make it writable.
+void BasicNetworkCore::collectEpoll(int timeoutMs) {
+    const int ready = ::epoll_wait(m_epoll, m_epollEvents.data(), static_cast<int>(m_epollEvents.size()), timeoutMs);
+    m_waiting.store(false, std::memory_order_seq_cst);
+    constexpr uint32_t kBroken = EPOLLHUP | EPOLLERR;
+    for (int i = 0; i < ready; ++i) {
+        const epoll_event& ev = m_epollEvents[static_cast<size_t>(i)];
+        BasicNetworkHandler* h = static_cast<BasicNetworkHandler*>(ev.data.ptr);
+        if (!h) {
+            uint64_t drained;  // one read takes an eventfd's whole count
+            ssize_t r = ::read(m_wakeFd, &drained, sizeof(drained));
+            (void)r;
+            continue;
+        }
+        // Only this thread deletes handlers and drops their sockets from the
+        // set, so a reported handler is alive.
+        const short watched = h->m_watched.load(std::memory_order_relaxed);
+        if ((watched & POLLIN) && (ev.events & (EPOLLIN | kBroken)) && m_readable.size() < kMaxReadyPerPass)
+            m_readable.push_back(h);
+        if ((watched & POLLOUT) && (ev.events & (EPOLLOUT | kBroken)) && m_writable.size() < kMaxReadyPerPass)
+            m_writable.push_back(h);
+    }
+}
+
+void BasicNetworkCore::collectPoll(int timeoutMs) {
     // The lock only when the list changed: a thread that sends meanwhile
     // finds the lock free and its cache line where it left it.
     if (m_pollChanged.load(std::memory_order_seq_cst)) {
@@ -362,14 +462,7 @@ void BasicNetworkCore::waitForSockets(bool holdingWrites) {
         if (m_wakeFd >= 0) m_pollWork.push_back(pollfd{m_wakeFd, POLLIN, 0});
         m_pollChanged.store(false, std::memory_order_relaxed);
     }
-    bool busy = m_writeRequested.load(std::memory_order_seq_cst) || holdingWrites || m_removalsWaiting.load(std::memory_order_seq_cst) ||
-           m_stopped.load(std::memory_order_seq_cst);
-    // Shortly after bytes moved, a reply or the next frame is likely within
-    // microseconds, and waking from a sleep costs more than that: look again
-    // without sleeping until kStayAwakeUs have passed since the last work.
-    if (!busy && m_lastWork.time_since_epoch().count() != 0)
-        busy = std::chrono::steady_clock::now() - m_lastWork < std::chrono::microseconds(kStayAwakeUs);
-    int ready = ::poll(m_pollWork.data(), m_pollWork.size(), busy ? 0 : kSelectTimeoutMs);
+    int ready = ::poll(m_pollWork.data(), m_pollWork.size(), timeoutMs);
     m_waiting.store(false, std::memory_order_seq_cst);
     if (ready <= 0) return;
     const size_t sockets = m_pollWorkHandlers.size();
@@ -378,8 +471,6 @@ void BasicNetworkCore::waitForSockets(bool holdingWrites) {
         ssize_t r = ::read(m_wakeFd, &drained, sizeof(drained));
         (void)r;
     }
-    // Like select: end of stream, errors and a closed descriptor make a socket
-    // readable (the read then reports them), and errors make it writable.
     constexpr short kBroken = POLLHUP | POLLERR | POLLNVAL;
     for (size_t i = 0; i < sockets; ++i) {
         const pollfd& p = m_pollWork[i];

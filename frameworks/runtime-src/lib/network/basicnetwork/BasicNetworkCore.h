@@ -2,6 +2,7 @@
 // The handler table, the select thread that serves every socket in it, and
 // the jobs that thread hands to the update thread.
 #include <poll.h>
+#include <sys/epoll.h>
 
 #include <atomic>
 #include <chrono>
@@ -33,8 +34,13 @@ public:
     // it last read or wrote something.
     static constexpr int kStayAwakeUs = 50;
     // Sends less than kBurstGapUs apart make a burst, whose frames are
-    // written together once it ends, or after kMaxWriteHoldUs at most.
+    // written together once it ends, or after kMaxWriteHoldUs at most. Once
+    // a burst holds more than one frame, it ends only after a gap of
+    // kBurstEndUs: a sender that frames for many connections pauses now and
+    // then (a cache miss, an interrupt), and writing at such a pause would
+    // send each connection's frames in pieces.
     static constexpr int kBurstGapUs = 3;
+    static constexpr int kBurstEndUs = 20;
     static constexpr int kMaxWriteHoldUs = 500;
     // Sockets the core serves at most; a socket beyond them is refused.
     static constexpr size_t kMaxSockets = PLATFORM_SOCKET_SET_SIZE;
@@ -69,6 +75,9 @@ public:
     void releaseNetID(NetID id);
     // A handshake finished: frames queued meanwhile may go out.
     void handshakeDone(NetID id);
+    // Select thread: the handler's socket would block a write; poll for it
+    // until its pending count reaches 0 (see sent).
+    void waitWritable(BasicNetworkHandler* handler);
     // Select thread: stops reading the handler's socket until the handler's
     // readingMayResume answers true at a later pass.
     void pauseReading(BasicNetworkHandler* handler);
@@ -119,6 +128,9 @@ private:
     bool sendersBusy();
     void dropSocket(BasicNetworkHandler* handler);
     void setInterest(BasicNetworkHandler* handler, short events, bool on);
+    void watch(BasicNetworkHandler* handler, short events);
+    void collectEpoll(int timeoutMs);
+    void collectPoll(int timeoutMs);
     bool queueJob(Job* job);
 
     HandlerTable m_table;
@@ -138,23 +150,35 @@ private:
     std::atomic<bool> m_pollChanged{true};  // set under the lock
     std::vector<pollfd> m_pollWork;  // select thread only, the wake descriptor last
     std::vector<BasicNetworkHandler*> m_pollWorkHandlers;
+    // The same interests in an epoll set, whose wait costs what is ready
+    // rather than what is open: with many connections a reply arrives every
+    // few microseconds, and a poll over all of them costs more than that.
+    // The poll list above serves when the set cannot be made.
+    int m_epoll = -1;
+    std::vector<epoll_event> m_epollEvents;  // select thread only
     std::vector<BasicNetworkHandler*> m_readable;
     std::vector<BasicNetworkHandler*> m_writable;
-    std::vector<Ref> m_writeRequests;  // connections whose first frame waits: written at once
-    std::atomic<bool> m_writeRequested{false};
     std::vector<Ref> m_writeNow;       // select thread only
     std::vector<Ref> m_paused;         // select thread only: sockets not read for now
     std::vector<Ref> m_handshaking;    // connections whose handshake may time out
     std::atomic<size_t> m_handshakingCount{0};
     int m_wakeFd = -1;
-    std::atomic<bool> m_waiting{false};  // the select thread is in (or about to enter) its wait
     std::chrono::steady_clock::time_point m_lastWork{};  // select thread only
     bool m_worked = false;
-    alignas(64) std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
     uint32_t m_sendCountSeen = 0;          // the rest: select thread only
     std::chrono::steady_clock::time_point m_lastSendSeen{};
     std::chrono::steady_clock::time_point m_holdStart{};
+    uint32_t m_holdStartCount = 0;
     bool m_holdingWrites = false;
     uint32_t m_keyAddend;
     int64_t m_sendLimit;
+    // What a sending thread writes on every frame, on lines of its own: a
+    // line the select thread also writes would move between the two cores
+    // at every pass.
+    alignas(64) std::vector<Ref> m_writeRequests;  // connections whose first frame waits: written at once
+    std::atomic<bool> m_writeRequested{false};
+    std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
+    // The select thread is in (or about to enter) its wait; written at every
+    // pass, so apart from the above (the class alignment pads the line).
+    alignas(64) std::atomic<bool> m_waiting{false};
 };

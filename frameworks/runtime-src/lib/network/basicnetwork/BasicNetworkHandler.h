@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "basicnetwork/NetDefs.h"
@@ -48,4 +49,7 @@ protected:
 private:
     friend class BasicNetworkCore;
     int m_pollIndex = -1;  // the core's poll entry, under the core lock
+    // The events the core's epoll set watches for the socket: written under
+    // the core lock, read by the select thread to sort what a wait reported.
+    std::atomic<short> m_watched{0};
 };

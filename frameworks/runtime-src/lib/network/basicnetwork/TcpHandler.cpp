@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 #include "basicnetwork/BasicNetworkCore.h"
 #include "basicnetwork/BriefLock.h"
@@ -19,6 +22,44 @@
 namespace {
 
 constexpr size_t kInitialSendBuffer = 2048;
+
+// The filling buffer was the sending buffer one swap ago: the select thread's
+// core read it for the socket and still holds its lines, so every store of a
+// frame would wait for that copy to be given up. Asking for ownership of the
+// next lines ahead of time lets that happen while other frames are built.
+#if defined(__x86_64__) || defined(__i386__)
+bool cpuHasWritePrefetch() {
+    unsigned a, b, c, d;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8));
+}
+
+const bool kWritePrefetch = cpuHasWritePrefetch();
+
+// A prefetch has no effect the compiler can see, so the plain builtin is
+// dropped when it must be kept apart from CPUs without the instruction.
+void prefetchForWrite(const char* from, const char* to) {
+    if (!kWritePrefetch) return;
+    for (const char* p = from; p < to; p += 64) asm volatile("prefetchw %0" : : "m"(*p));
+}
+
+void prefetchForRead(const char* from, const char* to) {
+    for (const char* p = from; p < to; p += 64) asm volatile("prefetcht0 %0" : : "m"(*p));
+}
+#else
+void prefetchForWrite(const char* from, const char* to) {
+    for (const char* p = from; p < to; p += 64) __builtin_prefetch(p, 1, 3);
+}
+
+void prefetchForRead(const char* from, const char* to) {
+    for (const char* p = from; p < to; p += 64) __builtin_prefetch(p, 0, 3);
+}
+#endif
+
+// How much of a sending buffer is brought in ahead of its write.
+constexpr size_t kReadAhead = 8192;
+
+// How far beyond the last frame the lines are asked for.
+constexpr size_t kWriteAhead = 256;
 
 uint16_t getU16(const char* p) {
     const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
@@ -302,7 +343,20 @@ bool TcpHandler::pushSend(uint16_t /*msgType*/, const char* body, int length, ui
     buildMsgHeadChecked(out, bodyLength, bodyCheck, m_sendCounter++, m_key.keyBytes);
     if (bodyLength) std::memcpy(out + kMsgHeadSize, body, bodyLength);
     m_filling.length = needed;
+    prefetchForWrite(m_filling.data + needed, m_filling.data + std::min(m_filling.capacity, needed + kWriteAhead));
     return true;
+}
+
+void TcpHandler::takeFilling() {
+    if (m_socket < 0 || m_removing || isHandshakePending() || m_sending.length != 0 || m_filling.length == 0) return;
+    m_sending.swap(m_filling);
+    m_filling.length = 0;
+    m_filling.offset = 0;
+}
+
+void TcpHandler::prefetchSending() const {
+    const char* from = m_sending.data + m_sentBytes;
+    prefetchForRead(from, from + std::min(m_sending.length - m_sentBytes, kReadAhead));
 }
 
 void TcpHandler::onWritable() {
@@ -324,7 +378,10 @@ void TcpHandler::onWritable() {
                 m_sentBytes += static_cast<size_t>(n);
                 continue;
             }
-            if (n < 0 && SocketErrorIsWouldBlock(SocketLastError())) return;
+            if (n < 0 && SocketErrorIsWouldBlock(SocketLastError())) {
+                if (m_core) m_core->waitWritable(this);
+                return;
+            }
             requestRemove();
             return;
         }

@@ -53,6 +53,13 @@ public:
     // False when the buffer could not grow. Called by the core under its
     // lock, which is the buffer lock of its handlers.
     bool pushSend(uint16_t msgType, const char* body, int length, uint16_t bodyCheck);
+    // Under the buffer lock, for the core's write pass: what onWritable would
+    // swap in first, swapped now, so that one lock serves many connections.
+    void takeFilling();
+    // Brings the bytes the next write takes into this core's cache (they
+    // were written on the sending thread's), while another connection's
+    // write runs. Select thread.
+    void prefetchSending() const;
     // Sends the client value on the socket, before the handler joins the
     // core; the handshake must then finish within timeoutMs. False when the
     // value could not be sent whole.
@@ -101,8 +108,13 @@ private:
     size_t readRoom() const { return std::min(m_recv.capacity - m_recv.length, kReadChunk); }
     void requestRemove();
 
-    ByteBuffer m_sending;
-    ByteBuffer m_filling;
+    // What the sending thread reads and writes for every frame, on one line:
+    // the select thread writes it only to swap the buffers (and the key once).
+    alignas(64) ByteBuffer m_filling;
+    SessionKey m_key;
+    uint16_t m_sendCounter = 0;
+    std::atomic<bool> m_handshakeDone{true};
+    alignas(64) ByteBuffer m_sending;
     // Guards the send buffers and the key: the core's lock once the handler
     // is in a core (send frames under it anyway), else a lock of its own.
     PlatformMutex& bufferLock();
@@ -118,11 +130,8 @@ private:
     std::atomic<size_t> m_recvCapacity{0};
     ReceiveBacklog m_backlog;
 
-    std::atomic<bool> m_handshakeDone{true};
     int m_requestId = 0;
     bool m_connectPosted = false;
     bool m_removing = false;
     uint32_t m_handshakeDeadline = 0;
-    uint16_t m_sendCounter = 0;
-    SessionKey m_key;
 };
