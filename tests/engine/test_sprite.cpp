@@ -317,6 +317,10 @@ TEST_F(SpriteFrameRecord, ASegmentHasRoundCapsAndClearRemovesIt) {
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0]->kind, "custom");
     EXPECT_EQ(cmds[0]->triangles[0].colors, Color4B(128, 0, 0, 128));  // premultiplied
+    // The entry names what the lines are drawn with, as a quad's does.
+    EXPECT_EQ(cmds[0]->name, GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+    EXPECT_EQ(cmds[0]->program, d->getGLProgram()->getProgram());
+    EXPECT_EQ(cmds[0]->blend, BlendFunc::ALPHA_PREMULTIPLIED);
     struct Probe {
         float x, y;
         bool covered;
