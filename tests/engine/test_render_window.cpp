@@ -297,4 +297,23 @@ TEST_F(WindowScene, ATextureOfAClosedWindowLeavesTheNextWindowsTexturesAlone) {
     refilled->release();
 }
 
+// A script may make a second view while the first still exists; closing the
+// first must not take the GL layer away from the one now drawing.
+TEST_F(WindowScene, ClosingAnEarlierWindowLeavesTheCurrentOneDrawing) {
+    GLView* second = GLView::createWithRect("second", Rect(0, 0, 200, 100));
+    ASSERT_TRUE(second && !second->isHeadless());
+    second->retain();
+    Director::getInstance()->setOpenGLView(second);
+    view_->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();  // the first window closes
+    view_ = second;
+    EXPECT_TRUE(GL::hasContext());
+    Sprite* s = Sprite::createWithTexture(solid(Color4B(0, 255, 0, 255), &texels_));
+    s->setScale(2.5f);
+    s->setPosition(100, 50);
+    root_->addChild(s);
+    const auto& record = draw();
+    expectPixel(record, 100, 50, {0, 1, 0});
+}
+
 }  // namespace
