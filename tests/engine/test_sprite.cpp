@@ -367,6 +367,8 @@ TEST_F(SpriteFrameRecord, SpritesFromOneFileShareTheCachedTexture) {
     root_->addChild(b);
     root_->addChild(c);
     EXPECT_EQ(draws(frame()), 1u);
+    batch->addChild(Sprite::create("tile.png"));  // of the batch's texture: taken
+    EXPECT_EQ(batch->getChildrenCount(), 1);
 
     cache->removeTextureForKey("tile.png");
     FileUtils::getInstance()->setSearchPaths(savedPaths);
