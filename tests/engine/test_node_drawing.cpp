@@ -109,6 +109,42 @@ TEST(NodeWalks, VisitHandsTheWorldTransformAndDirtyFlagsDown) {
     root->release();
 }
 
+// A node whose own geometry did not change still draws where its parent is
+// now: after moving to another parent, and after its parent moved while it was
+// hidden.
+TEST(NodeWalks, AReparentedOrReshownNodeDrawsUnderItsParentsCurrentTransform) {
+    Names trace;
+    Node* root = new Node();
+    Node* a = new Node();
+    Node* b = new Node();
+    Walker* child = new Walker("child", &trace);
+    a->setPosition(100, 0);
+    b->setPosition(0, 50);
+    root->addChild(a);
+    root->addChild(b);
+    a->addChild(child);
+    root->visit(nullptr, Mat4::IDENTITY, 0);
+    EXPECT_FLOAT_EQ(child->lastTransform.transformPoint(Vec2(0, 0)).x, 100);
+
+    a->removeChild(child);
+    b->addChild(child);
+    root->visit(nullptr, Mat4::IDENTITY, 0);
+    Vec2 at = child->lastTransform.transformPoint(Vec2(0, 0));
+    EXPECT_FLOAT_EQ(at.x, 0) << "drawn under its former parent";
+    EXPECT_FLOAT_EQ(at.y, 50);
+
+    child->setVisible(false);
+    b->setPosition(0, 70);
+    root->visit(nullptr, Mat4::IDENTITY, 0);  // b's move reaches only its visible children
+    child->setVisible(true);
+    root->visit(nullptr, Mat4::IDENTITY, 0);
+    EXPECT_FLOAT_EQ(child->lastTransform.transformPoint(Vec2(0, 0)).y, 70) << "drawn where b was before";
+    child->release();
+    a->release();
+    b->release();
+    root->release();
+}
+
 TEST(NodeWalks, SettingTheSameLocalZKeepsTheNodesPlaceAmongEquals) {
     Names trace;
     Node* root = new Node();

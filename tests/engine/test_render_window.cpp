@@ -256,4 +256,64 @@ TEST_F(WindowScene, APremultipliedHalfAlphaPixelBlendsWithOne) {
     expectPixel(record, 100, 50, {128 / 255.f, 0, 127 / 255.f});
 }
 
+// Textures made in a window that has closed own nothing in the next window's
+// context, although their old ids are names there again: freeing or
+// refilling one must leave the new window's textures alone.
+TEST_F(WindowScene, ATextureOfAClosedWindowLeavesTheNextWindowsTexturesAlone) {
+    std::map<uint32_t, Color4B> oldTexels;
+    Texture2D* freed = solid(Color4B(255, 0, 0, 255), &oldTexels);
+    Texture2D* refilled = solid(Color4B(255, 0, 0, 255), &oldTexels);
+    freed->retain();
+    refilled->retain();
+    const uint32_t freedName = freed->getName(), refilledName = refilled->getName();
+    Director::getInstance()->setOpenGLView(nullptr);
+    view_->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();  // the first window and its context go
+    view_ = GLView::createWithRect("pixels again", Rect(0, 0, 200, 100));
+    ASSERT_TRUE(view_ && !view_->isHeadless());
+    view_->retain();
+    Director::getInstance()->setOpenGLView(view_);
+
+    Texture2D* green = solid(Color4B(0, 255, 0, 255), &texels_);
+    Texture2D* blue = solid(Color4B(0, 0, 255, 255), &texels_);
+    ASSERT_EQ(green->getName(), freedName) << "the new context did not hand out the old names again";
+    ASSERT_EQ(blue->getName(), refilledName) << "the new context did not hand out the old names again";
+    freed->release();  // must not delete the green texture
+    const std::vector<unsigned char> white(8 * 8 * 4, 255);
+    ASSERT_TRUE(refilled->initWithData(white.data(), static_cast<ssize_t>(white.size()), PixelFormat::RGBA8888, 8, 8,
+                                       Size(8, 8)));  // must not overwrite the blue one
+    texels_[refilled->getName()] = Color4B(255, 255, 255, 255);
+    for (Texture2D* t : {green, blue}) {
+        Sprite* s = Sprite::createWithTexture(t);
+        s->setScale(2.5f);
+        s->setPosition(t == green ? 50.0f : 150.0f, 50);
+        root_->addChild(s);
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear();  // the freed texture goes now
+    ASSERT_TRUE(GL::hasContext());
+    const auto& record = draw();
+    expectPixel(record, 50, 50, {0, 1, 0});
+    expectPixel(record, 150, 50, {0, 0, 1});
+    refilled->release();
+}
+
+// A script may make a second view while the first still exists; closing the
+// first must not take the GL layer away from the one now drawing.
+TEST_F(WindowScene, ClosingAnEarlierWindowLeavesTheCurrentOneDrawing) {
+    GLView* second = GLView::createWithRect("second", Rect(0, 0, 200, 100));
+    ASSERT_TRUE(second && !second->isHeadless());
+    second->retain();
+    Director::getInstance()->setOpenGLView(second);
+    view_->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();  // the first window closes
+    view_ = second;
+    EXPECT_TRUE(GL::hasContext());
+    Sprite* s = Sprite::createWithTexture(solid(Color4B(0, 255, 0, 255), &texels_));
+    s->setScale(2.5f);
+    s->setPosition(100, 50);
+    root_->addChild(s);
+    const auto& record = draw();
+    expectPixel(record, 100, 50, {0, 1, 0});
+}
+
 }  // namespace

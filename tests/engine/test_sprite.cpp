@@ -14,11 +14,14 @@
 #include "2d/CCSpriteFrame.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCDirector.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCGLView.h"
+#include "platform/CCImage.h"
 #include "renderer/CCGL.h"
 #include "renderer/CCGLProgram.h"
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
+#include "renderer/CCTextureCache.h"
 #include "support/LogCapture.h"
 #include "support/ScopedHeadless.h"
 #include "support/RecordEvaluator.h"
@@ -314,6 +317,10 @@ TEST_F(SpriteFrameRecord, ASegmentHasRoundCapsAndClearRemovesIt) {
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0]->kind, "custom");
     EXPECT_EQ(cmds[0]->triangles[0].colors, Color4B(128, 0, 0, 128));  // premultiplied
+    // The entry names what the lines are drawn with, as a quad's does.
+    EXPECT_EQ(cmds[0]->name, GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP);
+    EXPECT_EQ(cmds[0]->program, d->getGLProgram()->getProgram());
+    EXPECT_EQ(cmds[0]->blend, BlendFunc::ALPHA_PREMULTIPLIED);
     struct Probe {
         float x, y;
         bool covered;
@@ -326,6 +333,46 @@ TEST_F(SpriteFrameRecord, ASegmentHasRoundCapsAndClearRemovesIt) {
     }
     d->clear();
     EXPECT_TRUE(commands(frame()).empty());
+}
+
+// Sprites and batches made from one file share the director's cached texture,
+// so they batch into one draw and count in the cache's totals and ageing.
+TEST_F(SpriteFrameRecord, SpritesFromOneFileShareTheCachedTexture) {
+    std::string dir = ::testing::TempDir() + "dorv-sprite-file-XXXXXX";
+    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+    dir += "/";
+    std::vector<unsigned char> px(8 * 8 * 4, 200);
+    auto* image = new Image();
+    ASSERT_TRUE(image->initWithRawData(px.data(), static_cast<ssize_t>(px.size()), 8, 8, 8));
+    ASSERT_TRUE(image->saveToFile(dir + "tile.png", false));
+    image->release();
+    const std::vector<std::string> savedPaths = FileUtils::getInstance()->getSearchPaths();
+    FileUtils::getInstance()->setSearchPaths({dir});
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+
+    Sprite* a = Sprite::create("tile.png");
+    Sprite* b = Sprite::create("tile.png", Rect(0, 0, 4, 4));
+    Sprite* c = Sprite::create();
+    c->setTexture(std::string("tile.png"));
+    SpriteBatchNode* batch = SpriteBatchNode::create("tile.png");
+    ASSERT_TRUE(a && b && c && batch);
+    Texture2D* cached = cache->getTextureForKey("tile.png");
+    ASSERT_NE(cached, nullptr);
+    for (Texture2D* t : {a->getTexture(), b->getTexture(), c->getTexture(), batch->getTexture()})
+        EXPECT_EQ(t, cached);
+    a->setPosition(10, 10);
+    b->setPosition(30, 10);
+    c->setPosition(50, 10);
+    root_->addChild(a);
+    root_->addChild(b);
+    root_->addChild(c);
+    EXPECT_EQ(draws(frame()), 1u);
+    batch->addChild(Sprite::create("tile.png"));  // of the batch's texture: taken
+    EXPECT_EQ(batch->getChildrenCount(), 1);
+
+    cache->removeTextureForKey("tile.png");
+    FileUtils::getInstance()->setSearchPaths(savedPaths);
+    ASSERT_EQ(0, system(("rm -rf '" + dir + "'").c_str()));
 }
 
 }  // namespace

@@ -74,6 +74,13 @@ TEST(Texture2D, DataUploadsReportSizesFormatsAndBytesAndAreRecorded) {
         auto deleted = entriesOf(GLRecord::Type::TextureDelete);
         ASSERT_EQ(deleted.size(), 1u);
         EXPECT_EQ(deleted[0]->id, id);
+        // The delete tells what went, as the create told what came.
+        EXPECT_EQ(deleted[0]->width, c.w);
+        EXPECT_EQ(deleted[0]->height, c.h);
+        EXPECT_EQ(deleted[0]->format, c.format);
+        EXPECT_EQ(deleted[0]->bytes, static_cast<size_t>(c.bytes));
+        const std::string json = deleted[0]->toJson();
+        EXPECT_NE(json.find(",\"bytes\":" + std::to_string(c.bytes)), std::string::npos) << json;
     }
 }
 

@@ -621,6 +621,30 @@ TEST_F(TextureCacheTest, WaitForQuitJoinsWithRequestsPendingAndLaterRequestsStar
     EXPECT_EQ(count(capture.text(), "TextureCache::loadImage begin"), 6u);
 }
 
+// A callback that asks for another picture gets it, also when it stopped the
+// loaders first (a restart that loads its first screen).
+TEST_F(TextureCacheTest, ARequestMadeInsideACallbackIsStillAnswered) {
+    for (bool quitFirst : {false, true}) {
+        SCOPED_TRACE(quitFirst ? "after waitForQuit" : "loaders running");
+        ProbeCache* c = cache();
+        c->removeAllTextures();
+        Texture2D* second = nullptr;
+        bool secondAnswered = false;
+        c->addImageAsync("ui/a.png", [&](Texture2D*) {
+            if (quitFirst) c->waitForQuit();
+            c->addImageAsync("ui/rgb.png", [&](Texture2D* t) {
+                second = t;
+                secondAnswered = true;
+            });
+        });
+        framesUntilAnswered();
+        EXPECT_TRUE(secondAnswered);
+        EXPECT_NE(second, nullptr);
+        EXPECT_EQ(c->pending(), 0);
+        EXPECT_FALSE(Director::getInstance()->getScheduler()->isScheduled(kCollectKey, c));
+    }
+}
+
 TEST_F(TextureCacheTest, ACacheFreedWithLoadersBusyJoinsThemAndUnschedulesItsCollector) {
     auto* c = new TextureCache();
     int calls = 0;

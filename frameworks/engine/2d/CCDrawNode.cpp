@@ -25,7 +25,14 @@ DrawNode* DrawNode::create() {
 bool DrawNode::init() {
     setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP));
     _customCommand.func = [this] { onDraw(); };
-    _customCommand.describe = [this](GLRecord& e) { e.triangles = _world; };
+    _customCommand.describe = [this](GLRecord& e) {
+        if (_glProgram) {
+            e.program = _glProgram->getProgram();
+            e.name = _glProgram->getName();
+        }
+        e.blend = BlendFunc::ALPHA_PREMULTIPLIED;  // as onDraw sets it
+        e.triangles = _world;
+    };
     return true;
 }
 

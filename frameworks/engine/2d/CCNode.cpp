@@ -110,6 +110,7 @@ bool Node::insertChild(Node* child, int z) {
     child->_localZOrder = z;
     child->_orderOfArrival = s_globalOrderOfArrival++;
     child->_parent = this;
+    child->_transformUpdated = true;  // its world transform is this node's now
     if (_cascadeColorEnabled) child->updateDisplayedColor(_displayedColor);
     if (_cascadeOpacityEnabled) child->updateDisplayedOpacity(_displayedOpacity);
     if (_running) {

@@ -91,7 +91,11 @@ public:
     virtual float getScaleY() const { return _scaleY; }
     virtual void setRotation(float degrees);
     virtual float getRotation() const { return _rotation; }
-    virtual void setVisible(bool visible) { _visible = visible; }
+    virtual void setVisible(bool visible) {
+        // Its parent may have moved while it was hidden and not visited.
+        if (visible && !_visible) _transformUpdated = true;
+        _visible = visible;
+    }
     virtual bool isVisible() const { return _visible; }
     virtual void ignoreAnchorPointForPosition(bool ignore);
     virtual bool isIgnoreAnchorPointForPosition() const { return _ignoreAnchorPointForPosition; }

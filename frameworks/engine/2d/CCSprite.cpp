@@ -4,11 +4,12 @@
 
 #include "2d/CCSpriteFrame.h"
 #include "2d/CCSpriteFrameCache.h"
+#include "base/CCDirector.h"
 #include "base/ccLog.h"
-#include "platform/CCImage.h"
 #include "renderer/CCGLProgram.h"
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
+#include "renderer/CCTextureCache.h"
 
 namespace cocos2d {
 
@@ -48,27 +49,15 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
 }
 
 Texture2D* Sprite::textureForFile(const std::string& filename) {
-    auto* image = new Image();
-    if (!image->initWithImageFile(filename)) {
-        image->release();
-        log("Sprite: cannot load the image %s", filename.c_str());
+    // Through the director's cache: sprites of one file share one texture
+    // (one draw call, one upload) and it counts in the cache's totals and ageing.
+    Director* director = Director::getInstanceIfCreated();
+    TextureCache* cache = director ? director->getTextureCache() : nullptr;
+    if (!cache) {
+        log("Sprite: no texture cache for the image %s", filename.c_str());
         return nullptr;
     }
-    // Opaque pictures keep their three bytes a pixel.
-    const PixelFormat format = image->getRenderFormat() == PixelFormat::RGB888
-                                   ? PixelFormat::RGB888
-                                   : Texture2D::getDefaultAlphaPixelFormat();
-    auto* texture = new Texture2D();
-    const bool ok = texture->initWithImage(image, format);
-    image->release();
-    if (!ok) {
-        delete texture;
-        log("Sprite: cannot make a texture of %s", filename.c_str());
-        return nullptr;
-    }
-    texture->setCacheKey(filename);
-    texture->autorelease();
-    return texture;
+    return cache->addImage(filename);
 }
 
 Sprite::Sprite() {

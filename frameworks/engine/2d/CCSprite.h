@@ -68,8 +68,8 @@ public:
     const V3F_C4B_T2F_Quad& getQuad() const { return _quad; }
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
-    // The one place a file name becomes a texture (null and a log line when
-    // it cannot be loaded).
+    // The one place a file name becomes a texture: the director's texture
+    // cache's (null and a log line when it cannot be loaded).
     static Texture2D* textureForFile(const std::string& filename);
 
 protected:

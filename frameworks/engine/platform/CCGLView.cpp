@@ -108,7 +108,9 @@ GLView::~GLView() {
 
 void GLView::end() {
     if (_window) {
-        GL::contextDestroyed();
+        // Only the current context is the GL layer's: a later window has made
+        // its own current, and closing this one leaves that one drawing.
+        if (glfwGetCurrentContext() == _window) GL::contextDestroyed();
         glfwDestroyWindow(_window);
         _window = nullptr;
     }

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/ccLog.h"
 
@@ -21,6 +20,13 @@ namespace {
 
 // A runaway frame must not eat memory: past this the frame stops recording.
 constexpr size_t kMaxRecordPerFrame = 2000000;
+
+// What a live texture was made with, for the record of its deletion.
+struct TextureInfo {
+    int width = 0, height = 0;
+    PixelFormat format = PixelFormat::NONE;
+    size_t bytes = 0;
+};
 
 struct ProgramInfo {
     std::string name;
@@ -48,7 +54,7 @@ struct State {
     GLBox viewport;
 
     uint32_t nextRecordedId = 1;
-    std::unordered_set<uint32_t> liveTextures;
+    std::unordered_map<uint32_t, TextureInfo> liveTextures;
     std::unordered_map<uint32_t, ProgramInfo> programs;
 
     // OpenGL streaming buffers
@@ -102,6 +108,19 @@ void push(GLRecord&& e) {
 GLRecord entry(GLRecord::Type t) {
     GLRecord e;
     e.type = t;
+    return e;
+}
+
+// A texture's deletion, with what it was made with when it is known.
+GLRecord textureDelete(uint32_t id, const TextureInfo* info) {
+    GLRecord e = entry(GLRecord::Type::TextureDelete);
+    e.id = id;
+    if (info) {
+        e.width = info->width;
+        e.height = info->height;
+        e.format = info->format;
+        e.bytes = info->bytes;
+    }
     return e;
 }
 
@@ -267,7 +286,6 @@ std::string GLRecord::toJson() const {
         jsonString(out, name);
         break;
     case Type::BindTexture:
-    case Type::TextureDelete:
     case Type::ProgramDelete:
         snprintf(buf, sizeof(buf), ",\"id\":%u", id);
         out += buf;
@@ -293,6 +311,7 @@ std::string GLRecord::toJson() const {
         out += buf;
         break;
     case Type::TextureCreate:
+    case Type::TextureDelete:
         snprintf(buf, sizeof(buf), ",\"id\":%u,\"width\":%d,\"height\":%d,\"format\":%d,\"bytes\":%zu", id, width,
                  height, static_cast<int>(format), bytes);
         out += buf;
@@ -495,12 +514,9 @@ uint32_t GL::uploadTexture(uint32_t id, int width, int height, PixelFormat forma
         log("GL: texture %dx%d refused: %zu bytes of pixels", width, height, bytes);
         return 0;
     }
-    bool replace = id != 0 && s.liveTextures.count(id) != 0;
-    if (replace) {
-        GLRecord d = entry(GLRecord::Type::TextureDelete);
-        d.id = id;
-        push(std::move(d));
-    }
+    auto live = id != 0 ? s.liveTextures.find(id) : s.liveTextures.end();
+    const bool replace = live != s.liveTextures.end();
+    if (replace) push(textureDelete(id, &live->second));
     if (s.context) {
         GLuint name = replace ? id : 0;
         if (!replace) glGenTextures(1, &name);
@@ -517,7 +533,7 @@ uint32_t GL::uploadTexture(uint32_t id, int width, int height, PixelFormat forma
     } else if (!replace) {
         id = s.nextRecordedId++;
     }
-    s.liveTextures.insert(id);
+    s.liveTextures[id] = TextureInfo{width, height, format, bytes};
     GLRecord c = entry(GLRecord::Type::TextureCreate);
     c.id = id;
     c.width = width;
@@ -531,14 +547,14 @@ uint32_t GL::uploadTexture(uint32_t id, int width, int height, PixelFormat forma
 void GL::deleteTexture(uint32_t id) {
     State& s = st();
     if (id == 0) return;
-    if (s.liveTextures.erase(id) && s.context) {
+    auto live = s.liveTextures.find(id);
+    if (live != s.liveTextures.end() && s.context) {
         GLuint name = id;
         glDeleteTextures(1, &name);
     }
     if (s.texture == id) s.textureKnown = false;
-    GLRecord e = entry(GLRecord::Type::TextureDelete);
-    e.id = id;
-    push(std::move(e));
+    push(textureDelete(id, live != s.liveTextures.end() ? &live->second : nullptr));
+    if (live != s.liveTextures.end()) s.liveTextures.erase(live);
 }
 
 // --- programs ----------------------------------------------------------------

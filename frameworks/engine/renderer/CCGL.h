@@ -45,7 +45,7 @@ struct GLRecord {
         Clear,          // color
         Draw,           // count (quads, or vertices for triangles), primitive
         TextureCreate,  // id, width, height, format, bytes
-        TextureDelete,  // id
+        TextureDelete,  // id, width, height, format, bytes (left unset for an id not live)
         ProgramCreate,  // id, name
         ProgramDelete,  // id
     };

@@ -173,11 +173,15 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     return upload(data, static_cast<size_t>(dataLen), pixelFormat, pixelsWide, pixelsHigh, contentSize, false);
 }
 
+uint32_t Texture2D::getName() const { return _generation == GL::getContextGeneration() ? _name : 0; }
+
 bool Texture2D::upload(const void* data, size_t dataLen, PixelFormat format, int width, int height,
                        const Size& contentSize, bool premultiplied) {
-    uint32_t name = GL::uploadTexture(_name, width, height, format, data, dataLen);
+    // Pixels of a context that has gone are not ours to re-specify.
+    uint32_t name = GL::uploadTexture(getName(), width, height, format, data, dataLen);
     if (!name) return false;
     _name = name;
+    _generation = GL::getContextGeneration();
     _pixelFormat = format;
     _pixelsWide = width;
     _pixelsHigh = height;
@@ -187,7 +191,9 @@ bool Texture2D::upload(const void* data, size_t dataLen, PixelFormat format, int
 }
 
 void Texture2D::releaseGLTexture() {
-    if (_name) GL::deleteTexture(_name);
+    // A context that has gone took its textures along; the id may name
+    // another texture by now.
+    if (const uint32_t name = getName()) GL::deleteTexture(name);
     _name = 0;
     _pixelsWide = _pixelsHigh = 0;
     _contentSize = Size::ZERO;

@@ -50,8 +50,10 @@ public:
     static unsigned int getBitsPerPixelForFormat(PixelFormat format);
     // Width x height x bits per pixel / 8.
     uint32_t getByteSize() const;
-    // The GL layer's id of the pixels; 0 before initialisation.
-    uint32_t getName() const { return _name; }
+    // The GL layer's id of the pixels; 0 before initialisation and once the
+    // GL context the pixels were made in has gone (the id may name another
+    // texture of a later context).
+    uint32_t getName() const;
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
     // Texture coordinates span the whole texture.
     float getMaxS() const { return 1.0f; }
@@ -69,6 +71,7 @@ protected:
                 const Size& contentSize, bool premultiplied);
 
     uint32_t _name = 0;
+    unsigned int _generation = 0;  // the GL layer's context generation of _name
     PixelFormat _pixelFormat = PixelFormat::NONE;
     int _pixelsWide = 0;
     int _pixelsHigh = 0;

@@ -153,14 +153,15 @@ void TextureCache::collectLoadedImage(float /*dt*/) {
         }
     }
 
+    // Answered before its callback runs: the callback may call waitForQuit,
+    // which settles the count itself, and then ask for more.
+    if (asyncRefCount > 0) --asyncRefCount;
     if (request->callback) request->callback(texture);
 
     if (image) image->release();
     delete request;
     delete info;
 
-    // The callback may have called waitForQuit, which settles the count itself.
-    if (asyncRefCount > 0) --asyncRefCount;
     if (asyncRefCount == 0)
         if (Scheduler* s = scheduler()) s->unschedule(kCollectKey, this);
 }
