@@ -397,6 +397,7 @@ void GL::useProgram(uint32_t program) {
     s.programKnown = true;
     s.program = program;
     if (s.context) glUseProgram(program);
+    if (!recording()) return;  // the name copy would allocate on every switch
     GLRecord e = entry(GLRecord::Type::UseProgram);
     e.id = program;
     auto it = s.programs.find(program);
