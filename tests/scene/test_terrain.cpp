@@ -13,6 +13,7 @@
 #include "http/http_test_support.h"
 #include "platform/CCGLView.h"
 #include "renderer/CCGL.h"
+#include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
 #include "resource/resource_mgr_support.h"
 #include "scene/GameMap.h"
@@ -470,4 +471,57 @@ TEST_F(TerrainFrames, LoadedTilesDrawAtTheirWorldPlaces) {
     viewAt(2048, 1024);
     ASSERT_TRUE(untilLoaded(t));
     expectTiles(range(1, 0, 3, 2), Vec2(2048, 1024), 2);
+}
+
+// One real window (Xvfb, Mesa's software GL): a pixel of each of three tiles
+// shows that tile's colour where the view puts it.
+class TerrainWindow : public TerrainTest {
+protected:
+    void SetUp() override {
+        const char* display = getenv("DISPLAY");
+        const char* headless = getenv("DORV_HEADLESS");
+        if (!display || !*display || (headless && std::string(headless) == "1"))
+            GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
+        // Mesa's software renderer on one thread: its workers race inside
+        // the driver, which a thread checker would report against us.
+        setenv("LP_NUM_THREADS", "0", 1);
+        TerrainTest::SetUp();
+        view_ = GLView::createWithRect("terrain window", Rect(0, 0, 960, 640));
+        if (!view_ || view_->isHeadless()) GTEST_SKIP() << "no GL window could be made";
+        view_->retain();
+        Director::getInstance()->setOpenGLView(view_);
+        scene_ = nullptr;
+        loadMap();
+    }
+    void TearDown() override {
+        TerrainTest::TearDown();
+        if (!view_) return;
+        Director::getInstance()->setOpenGLView(nullptr);
+        view_->release();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    GLView* view_ = nullptr;
+};
+
+TEST_F(TerrainWindow, APixelOfEachTileShowsThatTilesColour) {
+    Terrain* t = map_->getTerrain();
+    viewAt(100, 50);
+    ASSERT_TRUE(untilLoaded(t));
+    Renderer* r = Director::getInstance()->getRenderer();
+    r->beginFrame(view_, Color4F(0, 0, 0, 1));
+    scene_->visit(r, Mat4::IDENTITY, 0);
+    r->render();
+    struct Probe {
+        int x, y;  // screen pixel
+        Tile tile;
+    };
+    // Screen (x, y) is world (x + 100, y + 50).
+    for (const Probe& p : {Probe{10, 10, {0, 0}}, Probe{500, 500, {1, 1}}, Probe{950, 20, {2, 0}}}) {
+        SCOPED_TRACE(tilePath(p.tile.first, p.tile.second));
+        const Color4B got = GL::readPixel(p.x, p.y);
+        const Color3B want = tileColour(p.tile.first, p.tile.second);
+        EXPECT_NEAR(got.r, want.r, 6);
+        EXPECT_NEAR(got.g, want.g, 6);
+        EXPECT_NEAR(got.b, want.b, 6);
+    }
 }
