@@ -375,15 +375,23 @@ TEST_F(TerrainTest, TheMapsEndLeavesNoLoadsAndNoTexturesBehind) {
     EXPECT_EQ(cache->getTotalBytes(), 0u);
 }
 
-TEST_F(TerrainTest, AMapOutlivingTheResourceManagerMakesNoNewOne) {
+TEST_F(TerrainTest, AMapOutlivingTheResourceManagerReloadsOnTheNextAndMakesNone) {
     Terrain* t = loadMap();
     viewAt(0, 0);
     ASSERT_FALSE(loading(t).empty());
     scene_->removeAllChildren();
     ResourceMgr::destroyInstance();  // the restart's order: the scene first, then the manager
+    // A view update on the next manager asks again for the tiles the first
+    // one dropped.
+    viewAt(0, 0);
+    EXPECT_EQ(requested(), range(0, 0, 2, 1));
+    ASSERT_TRUE(untilLoaded(t));
+    EXPECT_EQ(loaded(t), range(0, 0, 2, 1));
+    viewAt(3072, 0);
+    ResourceMgr::destroyInstance();
     map_->cleanUp();
     map_ = nullptr;
-    EXPECT_EQ(ResourceMgr::getInstanceIfCreated(), nullptr);
+    EXPECT_EQ(ResourceMgr::getInstanceIfCreated(), nullptr) << "the map's end makes no new manager";
 }
 
 // A script may empty the terrain group itself; the map still holds its

@@ -41,9 +41,13 @@ TerrainNode::~TerrainNode() {
 }
 
 void TerrainNode::load() {
+    // A load given to a manager that has been destroyed since will never be
+    // answered: it no longer counts as pending.
+    if (_loadHandle != 0 && !currentLoader()) _loadHandle = 0;
     if (_loaded || _loadHandle != 0) return;
-    _loader = ResourceMgr::getInstance();
-    _loadHandle = _loader->asyncLoadTexture(
+    ResourceMgr* mgr = ResourceMgr::getInstance();
+    _loaderId = mgr->getInstanceId();
+    _loadHandle = mgr->asyncLoadTexture(
         _path, [this](const std::string& path, bool ok, Texture2D* texture) { loadingCallBack(path, ok, texture); });
 }
 
@@ -51,9 +55,13 @@ void TerrainNode::cancelLoad() {
     if (_loadHandle == 0) return;
     // A manager destroyed since the load began has dropped its callbacks
     // already; asking for one here would make a new manager at teardown.
-    if (_loader && ResourceMgr::getInstanceIfCreated() == _loader) _loader->abortAsyncLoad(_path, _loadHandle);
+    if (ResourceMgr* mgr = currentLoader()) mgr->abortAsyncLoad(_path, _loadHandle);
     _loadHandle = 0;
-    _loader = nullptr;
+}
+
+ResourceMgr* TerrainNode::currentLoader() const {
+    ResourceMgr* mgr = ResourceMgr::getInstanceIfCreated();
+    return mgr && mgr->getInstanceId() == _loaderId ? mgr : nullptr;
 }
 
 void TerrainNode::unload() {
@@ -66,7 +74,6 @@ void TerrainNode::unload() {
 
 void TerrainNode::loadingCallBack(const std::string& /*path*/, bool ok, Texture2D* texture) {
     _loadHandle = 0;
-    _loader = nullptr;
     if (!ok || !texture) {
         log("TerrainNode::loadingCallBack load texture fail. path = %s", _path.c_str());
         return;

@@ -98,8 +98,12 @@ private:
     Vec2 _position;  // the tile's centre in the Terrain's space
     std::string _path;
     bool _loaded = false;
+    // The manager that gave the pending load, when it is still the current
+    // one; null once it has been destroyed (it then drops every callback).
+    ResourceMgr* currentLoader() const;
+
     unsigned int _loadHandle = 0;  // 0: no load pending
-    ResourceMgr* _loader = nullptr;  // the manager the pending load was given to
+    unsigned long long _loaderId = 0;  // the instance id of the manager that gave it
 };
 
 class Terrain : public Node {
