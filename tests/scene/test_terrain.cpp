@@ -154,6 +154,30 @@ protected:
 
 }  // namespace
 
+TEST(TerrainGrid, ResizeZeroesEveryElementAndKeepsStorageOfTheSameSize) {
+    array2d<TerrainNode*> grid;
+    EXPECT_EQ(grid.data(), nullptr);
+    grid.resize(3, 2);
+    ASSERT_NE(grid.data(), nullptr);
+    EXPECT_EQ(grid.columns(), 3);
+    EXPECT_EQ(grid.rows(), 2);
+    auto* marker = reinterpret_cast<TerrainNode*>(0x10);
+    grid[1][2] = marker;
+    EXPECT_EQ(grid.data()[5], marker) << "stored row by row";
+    TerrainNode** storage = grid.data();
+    grid.resize(3, 2);
+    EXPECT_EQ(grid.data(), storage);
+    EXPECT_EQ(grid[1][2], nullptr);
+    grid.resize(0, 4);
+    EXPECT_EQ(grid.size(), 0u);
+#ifndef NDEBUG
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    grid.resize(2, 2);
+    EXPECT_DEATH(grid[2], "nPos>=0 && nPos<m_nRow");
+    EXPECT_DEATH(grid[-1], "nPos>=0 && nPos<m_nRow");
+#endif
+}
+
 TEST_F(TerrainTest, GridSizeAndContentFromTheMapData) {
     struct Case {
         int pixelWidth, pixelHeight, xOffset, yOffset, columns, rows;
