@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ResourceMgr.h"
 #include "base/CCAutoreleasePool.h"
 #include "scene/GameMap.h"
 #include "scene/GameScene.h"
+#include "scene/Terrain.h"
 #include "support/LogCapture.h"
 #include "support/MovingAi.h"
 
@@ -70,6 +72,7 @@ protected:
         map_->release();
         scene_->release();
         PoolManager::getInstance()->getCurrentPool()->clear();
+        ResourceMgr::destroyInstance();  // the tile loads a view asked for
         ASSERT_EQ(0, system(("rm -rf '" + dir_ + "'").c_str()));
     }
     std::string write(const std::string& name, const std::string& text) {
@@ -136,7 +139,11 @@ TEST_F(GameMapTest, GoodConfigurationsGiveTheirValues) {
         EXPECT_EQ(map->getZoneInfo(1, 0), '1');
         EXPECT_EQ(map->getZoneInfo(0, 1), '1');
         EXPECT_EQ(map->getZoneInfo(1, 1), '0');
-        EXPECT_EQ(map->getTerrain(), nullptr);
+        // The terrain is made in its group and sized for the map's tiles.
+        ASSERT_NE(map->getTerrain(), nullptr);
+        EXPECT_EQ(map->getTerrain()->getParent(), scene_->getRenderGroup(GRQ_TERRAIN));
+        EXPECT_EQ(map->getTerrain()->getColumns(), (c.pixelWidth + c.xOffset + 511) / 512);
+        EXPECT_EQ(map->getTerrain()->getRows(), (c.pixelHeight + c.yOffset + 511) / 512);
         // The world is the map's picture, unscaled.
         EXPECT_EQ(scene_->getWorldSize(), Size(static_cast<float>(c.pixelWidth), static_cast<float>(c.pixelHeight)));
         EXPECT_EQ(messages(log.text()), std::vector<std::string>{});

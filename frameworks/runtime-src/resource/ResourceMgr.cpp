@@ -31,6 +31,7 @@ using namespace cocos2d;
 namespace {
 
 ResourceMgr* s_instance = nullptr;
+unsigned long long s_lastInstanceId = 0;  // main thread only, like every manager call
 const char* const kUpdateKey = "ResourceMgr::update";
 
 // A path the download step may fetch: it must stay inside the data folders.
@@ -83,7 +84,7 @@ void ResourceMgr::destroyInstance() {
         delete mgr;
 }
 
-ResourceMgr::ResourceMgr() {
+ResourceMgr::ResourceMgr() : _instanceId(++s_lastInstanceId) {
     Director* director = Director::getInstance();
     _textureCache = director->getTextureCache();
     _fileUtils = FileUtils::getInstance();

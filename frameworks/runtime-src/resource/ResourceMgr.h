@@ -78,6 +78,10 @@ public:
     static void destroyInstance();
     // The manager if one exists; never creates one.
     static ResourceMgr* getInstanceIfCreated();
+    // Distinct for every manager the process makes (a later one may reuse
+    // the address of an earlier one): a holder of a load handle tells by it
+    // whether the current manager is the one that gave the handle.
+    unsigned long long getInstanceId() const { return _instanceId; }
 
     unsigned int asyncLoadTexture(const std::string& path, const LoadCallback& callback);
     unsigned int asyncLoadPlist(const std::string& path, const LoadCallback& callback);
@@ -137,6 +141,7 @@ private:
     void asyncDownloadCallback(const std::string& url, const std::string& path, const std::string& data, int size);
     bool placeDownload(const std::string& from, const std::string& to);
 
+    const unsigned long long _instanceId;
     unsigned int _nextHandle = 0;
     cocos2d::TextureCache* _textureCache = nullptr;
     cocos2d::FileUtils* _fileUtils = nullptr;

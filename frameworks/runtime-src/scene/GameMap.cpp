@@ -9,6 +9,7 @@
 #include "base/ccLog.h"
 #include "platform/CCFileUtils.h"
 #include "scene/GameScene.h"
+#include "scene/Terrain.h"
 
 namespace cocos2d {
 
@@ -105,6 +106,10 @@ GameMap::GameMap(GameScene* scene) : _scene(scene) {
 }
 
 GameMap::~GameMap() {
+    if (_terrain) {
+        _terrain->removeFromParent();
+        _terrain->release();
+    }
     if (_scene) _scene->release();
 }
 
@@ -131,21 +136,28 @@ bool GameMap::load(const char* path) {
 }
 
 bool GameMap::loadTerrainData() {
-    // The terrain, when the map has one, is made here in the terrain group
-    // and given the map data.
+    if (!_terrain) {
+        _terrain = Terrain::create();
+        if (!_terrain) return false;
+        _terrain->retain();
+        if (_scene) _scene->addChildToRenderGroup(_terrain, GRQ_TERRAIN);
+    }
+    _terrain->initWithMapData(_data);
     return true;
 }
 
 void GameMap::setCameraScale(float scale) {
     if (scale == _cameraScale || !(scale > 0)) return;
     _cameraScale = scale;
-    if (!_scene) return;
-    _scene->setCameraScale(scale);
-    _scene->setWorldSize(Size(_data.pixel_width * scale, _data.pixel_height * scale));
-    for (Node* child : _scene->getChildren()) {
-        auto* group = dynamic_cast<RenderGroup*>(child);
-        if (group && group->getGroupID() < GRQ_UI) group->setScale(scale);
+    if (_scene) {
+        _scene->setCameraScale(scale);
+        _scene->setWorldSize(Size(_data.pixel_width * scale, _data.pixel_height * scale));
+        for (Node* child : _scene->getChildren()) {
+            auto* group = dynamic_cast<RenderGroup*>(child);
+            if (group && group->getGroupID() < GRQ_UI) group->setScale(scale);
+        }
     }
+    if (_terrain) _terrain->setCameraScale(scale);
 }
 
 void GameMap::setViewCenterPoint(float x, float y) {
@@ -157,6 +169,7 @@ void GameMap::setViewCenterPoint(float x, float y) {
     // Inside the world; a world smaller than the view keeps the origin at 0.
     view.origin.x = std::max(0.0f, std::min(view.origin.x, world.width - view.size.width));
     view.origin.y = std::max(0.0f, std::min(view.origin.y, world.height - view.size.height));
+    if (_terrain) _terrain->updateView(view);
     _scene->SetViewRect(view);
 }
 
