@@ -330,6 +330,15 @@ void Node::setGLProgram(GLProgram* program) {
     _glProgram = program;
 }
 
+void Node::releaseFromScript() {
+    const unsigned int owed = (_parent ? 1u : 0u) + _autoreleasePending;
+    if (_parent && getReferenceCount() <= owed) {
+        log("Node::release refused: node %u is held by its parent and the release is not the script's own", _ID);
+        return;
+    }
+    release();
+}
+
 void Node::onEnter() {
     _running = true;
     if (Director* d = Director::getInstanceIfCreated()) {
