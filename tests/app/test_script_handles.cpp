@@ -6,6 +6,7 @@
 
 #include "app/AdapterToLua.h"
 #include "base/CCAutoreleasePool.h"
+#include "base/CCDirector.h"
 #include "bindings/lua_registration.h"
 #include "net/GameNetManager.h"
 #include "net/MsgHandler.h"
@@ -139,6 +140,17 @@ TEST_F(ScriptHandles, SettersKeepOneHandlerEach) {
         ASSERT_EQ(run(std::string(c.drop) + " obj = nil return 'dropped'"), "dropped");
         EXPECT_EQ(handlersHeld(), before);
     }
+}
+
+// A console command added again under its name gives the old function back.
+TEST_F(ScriptHandles, AConsoleCommandAddedAgainHoldsOneFunction) {
+    Director::getInstance();
+    const int before = handlersHeld();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(run("cc.Director:getInstance():getConsole():addCommand({name = 'again', help = 'h'}, "
+                      "function() end) return 'added'"),
+                  "added");
+    EXPECT_EQ(handlersHeld(), before + 1);
 }
 
 }  // namespace

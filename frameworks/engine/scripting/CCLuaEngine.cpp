@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/CCConsole.h"
+#include "scripting/LuaEngineBindings.h"
 #include "base/CCDirector.h"
 #include "base/CCScheduler.h"
 #include "base/ccLog.h"
@@ -57,6 +58,7 @@ LuaEngine::~LuaEngine() {
         // Likewise the console commands the scripts added.
         director->getConsole()->removeScriptCommands();
     }
+    forgetScriptConsoleCommands();
     if (s_defaultEngine == this) s_defaultEngine = nullptr;
     if (_stack) {
         _stack->release();

@@ -7,3 +7,5 @@ extern "C" {
 int register_all_cocos2dx(lua_State* L);
 int register_all_cocos2dx_manual(lua_State* L);
 int tolua_script_handler_mgr_open(lua_State* L);
+// The Lua state is closing: the functions the console commands named die with it.
+void forgetScriptConsoleCommands();

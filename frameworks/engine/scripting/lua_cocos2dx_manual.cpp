@@ -1,6 +1,9 @@
 // Engine methods that do not fit the generated pattern: those taking Lua
 // functions, returning several values or arrays of objects, or accepting forms
 // the native class has no overload for; and tolua.cast's module lookup.
+#include <map>
+#include <string>
+
 #include "2d/CCNode.h"
 #include "base/CCConsole.h"
 #include "base/CCScheduler.h"
@@ -12,6 +15,12 @@
 using namespace cocos2d;
 
 namespace {
+// The Lua function behind each command name the scripts added (main thread
+// only): a command added again under its name gives the old function back.
+std::map<std::string, int>& scriptCommandHandlers() {
+    static std::map<std::string, int> handlers;
+    return handlers;
+}
 int lua_cocos2dx_Scheduler_scheduleScriptFunc(lua_State* L) {
     const char* fn = "lua_cocos2dx_Scheduler_scheduleScriptFunc";
     Scheduler* self = lua_self<Scheduler>(L, "cc.Scheduler", fn);
@@ -69,6 +78,9 @@ int lua_cocos2dx_Console_addCommand(lua_State* L) {
         return 0;
     }
     int handler = toluafix_ref_function(L, 3, 0);
+    int& held = scriptCommandHandlers()[command.name];
+    if (held) LuaEngine::getInstance()->removeScriptHandler(held);
+    held = handler;
     command.callback = [handler](int fd, const std::string& args) {
         LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
         stack->pushInt(fd);
@@ -239,3 +251,5 @@ int register_all_cocos2dx_manual(lua_State* L) {
     lua_pop(L, 1);
     return 1;
 }
+
+void forgetScriptConsoleCommands() { scriptCommandHandlers().clear(); }
