@@ -14,6 +14,7 @@ int register_all_client(lua_State* L) {
     lua_register_client_HttpDownloader(L);
     lua_register_client_HttpRequester(L);
     lua_register_client_GameNetManager(L);
+    lua_register_client_AnimateSprite(L);
     lua_register_client_UtilEx(L);
     lua_register_client_HttpUploader(L);
     lua_register_client_MsgHandler(L);
