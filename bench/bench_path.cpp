@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         peerExpanded += peer.search(q.start, q.goal);
         peerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    std::fprintf(stderr, "ns_per_expansion=%.1f peer_octile_astar: expanded=%llu ns_per_expansion=%.1f ratio=%.2f\n",
+    std::fprintf(stderr, "ours: ns_per_expansion=%.1f peer_octile_astar: expanded=%llu ns_per_expansion=%.1f ratio=%.2f\n",
                  touched.seconds * 1e9 / std::max<uint64_t>(expanded, 1),
                  static_cast<unsigned long long>(peerExpanded), peerSeconds * 1e9 / std::max<uint64_t>(peerExpanded, 1),
                  (touched.seconds / std::max<uint64_t>(expanded, 1)) /

@@ -13,7 +13,7 @@ packages=(
   libxxhash-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lldb
-  xvfb xauth libgl1-mesa-dri python3 libsdl2-tests libsdl2-ttf-dev
+  xvfb xauth libgl1-mesa-dri python3 libsdl2-tests libsdl2-ttf-dev xdotool
   curl
 )
 

@@ -159,18 +159,34 @@ TEST_F(Lifecycle, DataCacheSurvivesRestart) {
     EXPECT_EQ(AdapterToLua::getInstance()->getDataCache("unknown"), "");
 }
 
-TEST_F(Lifecycle, SceneChildrenAreRemovedOnRestart) {
-    Scene* scene = Scene::create();
+TEST_F(Lifecycle, RestartRemovesEveryRenderGroupAndKeepsTheView) {
+    GameScene* scene = GameScene::create();
     scene->retain();
     currentGameScene = scene;
     Node* child = Node::create();
     child->retain();
-    scene->addChild(child);
+    scene->addChildToRenderGroup(child, GRQ_SCENE_OBJ);
+    scene->addChildToRenderGroup(Node::create(), GRQ_UI);
+    RenderGroup* group = scene->getRenderGroup(GRQ_SCENE_OBJ);
+    group->retain();
+    scene->setWorldSize(Size(2000, 1000));
+    scene->SetViewRect(Rect(30, 40, 960, 640));
+    scene->setCameraScale(2);
     AdapterToLua::restart();
     app_->update(0.1f);
     EXPECT_EQ(scene->getChildrenCount(), 0);
-    EXPECT_EQ(child->getParent(), nullptr);
-    EXPECT_EQ(child->getReferenceCount(), 2u);  // ours, and the pending autorelease
+    EXPECT_EQ(scene->getRenderGroup(GRQ_SCENE_OBJ), nullptr);
+    EXPECT_EQ(group->getParent(), nullptr);
+    EXPECT_EQ(child->getParent(), group);  // the group went with its nodes
+    EXPECT_EQ(scene->getWorldSize(), Size(2000, 1000));
+    EXPECT_TRUE(scene->GetViewRect().equals(Rect(30, 40, 960, 640)));
+    EXPECT_EQ(scene->getCameraScale(), 2);
+    // The next script world makes its groups afresh, at the kept view.
+    RenderGroup* again = scene->ensureRenderGroup(GRQ_SCENE_OBJ);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, group);
+    EXPECT_EQ(again->getPosition(), Vec2(-30, -40));
+    group->release();
     child->release();
     currentGameScene = nullptr;
     scene->release();

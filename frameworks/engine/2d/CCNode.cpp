@@ -6,6 +6,7 @@
 
 #include "2d/CCActionManager.h"
 #include "base/CCDirector.h"
+#include "base/CCEventDispatcher.h"
 #include "base/CCScheduler.h"
 #include "base/ccLog.h"
 #include "renderer/CCGLProgram.h"
@@ -69,6 +70,9 @@ Node::Node() = default;
 Node::~Node() {
     // A node freed without its cleanup must not stay a scheduler target.
     unscheduleAllSelectors();
+    // Nor an event target.
+    if (Director* d = Director::getInstanceIfCreated())
+        d->getEventDispatcher()->removeEventListenersForTarget(this);
     for (Node* child : _children.raw()) child->_parent = nullptr;
     if (_glProgram) _glProgram->release();
 }
@@ -330,6 +334,7 @@ void Node::onEnter() {
     if (Director* d = Director::getInstanceIfCreated()) {
         d->getScheduler()->resumeTarget(this);
         d->getActionManager()->resumeTarget(this);
+        d->getEventDispatcher()->resumeEventListenersForTarget(this);
     }
     forEachChild([](Node* c) { c->onEnter(); });
 }
@@ -347,6 +352,7 @@ void Node::onExit() {
     if (Director* d = Director::getInstanceIfCreated()) {
         d->getScheduler()->pauseTarget(this);
         d->getActionManager()->pauseTarget(this);
+        d->getEventDispatcher()->pauseEventListenersForTarget(this);
     }
     forEachChild([](Node* c) { c->onExit(); });
 }
@@ -354,6 +360,8 @@ void Node::onExit() {
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllSelectors();
+    if (Director* d = Director::getInstanceIfCreated())
+        d->getEventDispatcher()->removeEventListenersForTarget(this);
     forEachChild([](Node* c) { c->cleanup(); });
 }
 
@@ -394,6 +402,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
 void Node::draw(Renderer*, const Mat4&, uint32_t) {}
 
+EventDispatcher* Node::getEventDispatcher() const { return Director::getInstance()->getEventDispatcher(); }
 Scheduler* Node::getScheduler() const { return Director::getInstance()->getScheduler(); }
 void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
 void Node::scheduleUpdateWithPriority(int priority) { getScheduler()->scheduleUpdate(this, priority, !_running); }

@@ -11,6 +11,7 @@ namespace cocos2d {
 
 class Action;
 class ActionManager;
+class EventDispatcher;
 class GLProgram;
 class Renderer;
 class Scheduler;
@@ -142,6 +143,10 @@ public:
     virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
 
+    // The director's; listeners attached to this node pause and resume with
+    // onExit/onEnter and go with cleanup.
+    EventDispatcher* getEventDispatcher() const;
+
     // Scheduling
     Scheduler* getScheduler() const;
     void scheduleUpdate();
@@ -169,6 +174,9 @@ public:
     void* getUserData() const { return _userData; }
 
 protected:
+    // Walks the raw child list in draw order.
+    friend class EventDispatcher;
+
     // False, with the node left as it was, when the child is this node itself.
     bool insertChild(Node* child, int z);
     void detachChild(Node* child, bool cleanup);

@@ -10,10 +10,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <sstream>
 #include <system_error>
 
+#include "2d/CCNode.h"
+#include "2d/CCScene.h"
+#include "base/CCDirector.h"
+#include "base/CCScheduler.h"
 #include "base/ccLog.h"
+#include "platform/CCFileUtils.h"
+#include "platform/CCGLView.h"
+#include "renderer/CCTextureCache.h"
 
 namespace cocos2d {
 
@@ -51,18 +64,179 @@ std::string trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
+// The words of `args` joined by single spaces.
+std::string joinWords(const std::string& args) {
+    std::istringstream in(args);
+    std::string word, out;
+    while (in >> word) {
+        if (!out.empty()) out += ' ';
+        out += word;
+    }
+    return out;
+}
+
+std::vector<std::string> splitWords(const std::string& args) {
+    std::istringstream in(args);
+    std::vector<std::string> words;
+    std::string word;
+    while (in >> word) words.push_back(word);
+    return words;
+}
+
+// A finite number spelled out in full, or false.
+bool parseNumber(const std::string& text, float* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = strtod(text.c_str(), &end);
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v) || std::fabs(v) > 1e7) return false;
+    *out = static_cast<float>(v);
+    return true;
+}
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+    char buf[1024];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(buf, sizeof(buf), fmt, args);
+    va_end(args);
+    return buf;
+}
+
+void describeTree(Node* node, int depth, std::string& out, size_t& count) {
+    ++count;
+    out.append(static_cast<size_t>(depth) * 2, ' ');
+    out += node->getDescription() + "\n";
+    for (Node* child : node->getChildren()) describeTree(child, depth + 1, out, count);
+}
+
+const char kTouchUsage[] = "Usage: touch tap x y | touch swipe x1 y1 x2 y2 [steps]\n";
+constexpr int kMaxSwipeSteps = 1000;
+
+// The touch frames of a "touch" command in design points, or an empty list
+// after a usage error.
+std::vector<std::vector<TouchInput>> touchFrames(const std::vector<std::string>& words) {
+    std::vector<std::vector<TouchInput>> frames;
+    auto touch = [](TouchInput::Phase phase, float x, float y) {
+        TouchInput t;
+        t.phase = phase;
+        t.id = 0;  // the same finger as the mouse
+        t.point = Vec2(x, y);
+        return t;
+    };
+    if (words.size() == 3 && words[0] == "tap") {
+        float x, y;
+        if (!parseNumber(words[1], &x) || !parseNumber(words[2], &y)) return frames;
+        frames.push_back({touch(TouchInput::Phase::BEGAN, x, y), touch(TouchInput::Phase::ENDED, x, y)});
+    } else if ((words.size() == 5 || words.size() == 6) && words[0] == "swipe") {
+        float v[4];
+        for (int i = 0; i < 4; ++i)
+            if (!parseNumber(words[static_cast<size_t>(i) + 1], &v[i])) return frames;
+        float steps = 10;
+        if (words.size() == 6 && (!parseNumber(words[5], &steps) || steps < 1 || steps > kMaxSwipeSteps ||
+                                  steps != std::floor(steps)))
+            return frames;
+        const int n = static_cast<int>(steps);
+        frames.push_back({touch(TouchInput::Phase::BEGAN, v[0], v[1])});
+        for (int i = 1; i <= n; ++i) {
+            const float f = static_cast<float>(i) / static_cast<float>(n);
+            frames.push_back({touch(TouchInput::Phase::MOVED, v[0] + (v[2] - v[0]) * f, v[1] + (v[3] - v[1]) * f)});
+        }
+        frames.push_back({touch(TouchInput::Phase::ENDED, v[2], v[3])});
+    }
+    return frames;
+}
+
 }  // namespace
 
-Console::Console() { addBuiltinCommands(); }
+Console::Console(Scheduler* scheduler) : _scheduler(scheduler) {
+    addBuiltinCommands();
+    if (_scheduler) _scheduler->scheduleUpdate(this, 0, false);
+}
 
-Console::~Console() { stop(); }
+Console::~Console() {
+    stop();
+    if (_scheduler) _scheduler->unscheduleUpdate(this);
+}
 
-void Console::addCommand(const std::string& name, const std::string& help, CommandCallback callback) {
-    _commands[name] = Command{help, std::move(callback)};
+void Console::addCommand(const Command& command) {
+    if (command.name.empty() || command.name.find_first_of(" \t\r\n") != std::string::npos) {
+        cocos2d::log("Console::addCommand refused the command name \"%s\"", command.name.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> lock(_commandsMutex);
+    _commands[command.name] = command;
+}
+
+void Console::addBuiltin(const std::string& name, const std::string& help, Callback callback) {
+    addCommand(Command{false, name, help, std::move(callback)});
+}
+
+void Console::removeScriptCommands() {
+    {
+        std::lock_guard<std::mutex> lock(_commandsMutex);
+        for (auto it = _commands.begin(); it != _commands.end();) {
+            if (it->second.mainThread)
+                it = _commands.erase(it);
+            else
+                ++it;
+        }
+    }
+    std::lock_guard<std::mutex> lock(_callbackMutex);
+    _callbackQueue.clear();
+}
+
+void Console::update(float) {
+    std::vector<CallbackStruct> calls;
+    {
+        std::lock_guard<std::mutex> lock(_callbackMutex);
+        calls.swap(_callbackQueue);
+    }
+    // Outside the lock: a callback may type further commands or block.
+    for (CallbackStruct& call : calls) {
+        if (call.callback) call.callback(call.fd, call.args);
+    }
+}
+
+size_t Console::getQueuedCallbackCount() {
+    std::lock_guard<std::mutex> lock(_callbackMutex);
+    return _callbackQueue.size();
+}
+
+void Console::answerFromMainThread(int fd, std::function<std::string()> work) {
+    if (!_scheduler) {
+        sendText(fd, "Error: this console has no main thread to ask\n");
+        return;
+    }
+    struct Reply {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        std::string text;
+    };
+    // Shared: a late answer after the wait gave up writes into a live object.
+    auto reply = std::make_shared<Reply>();
+    _scheduler->performFunctionInCocosThread([reply, work] {
+        std::string text = work();
+        std::lock_guard<std::mutex> lock(reply->mutex);
+        reply->text = std::move(text);
+        reply->done = true;
+        reply->ready.notify_all();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(_mainThreadWaitMs.load());
+    std::unique_lock<std::mutex> lock(reply->mutex);
+    // In slices, so that stop() does not wait out the whole bound.
+    while (!reply->done && _running.load() && std::chrono::steady_clock::now() < deadline)
+        reply->ready.wait_for(lock, std::chrono::milliseconds(50));
+    if (reply->done)
+        sendText(fd, reply->text);
+    else
+        sendText(fd, "Error: the main thread did not answer in time\n");
 }
 
 void Console::addBuiltinCommands() {
-    addCommand("debugmsg", "whether or not to forward the debug messages on the console. Args: [on | off]",
+    addBuiltin("debugmsg", "whether or not to forward the debug messages on the console. Args: [on | off]",
                [this](int fd, const std::string& args) {
                    Client* client = findClient(fd);
                    if (!client) return;
@@ -75,14 +249,104 @@ void Console::addBuiltinCommands() {
                        sendText(fd, "Usage: debugmsg [on | off]\n");
                    }
                });
-    addCommand("exit", "Close connection to the console", [this](int fd, const std::string&) {
+    addBuiltin("exit", "Close connection to the console", [this](int fd, const std::string&) {
         if (Client* client = findClient(fd)) client->closing = true;
     });
-    addCommand("help", "Print this message", [this](int fd, const std::string&) {
+    addBuiltin("help", "Print this message", [this](int fd, const std::string&) {
         std::string text;
-        for (const auto& entry : _commands) text += "\t" + entry.first + "\t" + entry.second.help + "\n";
+        {
+            std::lock_guard<std::mutex> lock(_commandsMutex);
+            for (const auto& entry : _commands) text += "\t" + entry.first + "\t" + entry.second.help + "\n";
+        }
         sendText(fd, text);
     });
+    // Writing or sending files over the console is not wanted.
+    addBuiltin("config", "Print the configuration (not supported)",
+               [this](int fd, const std::string&) { sendText(fd, "not supported\n"); });
+    addBuiltin("upload", "Upload a file (not supported)",
+               [this](int fd, const std::string&) { sendText(fd, "not supported\n"); });
+    addBuiltin("version", "Print the engine's version", [this](int fd, const std::string&) {
+        sendText(fd, "dorv engine (cocos2d-x 3.2 interface)\n");
+    });
+    addBuiltin("fps", "Print the frame rate", [this](int fd, const std::string&) {
+        answerFromMainThread(fd, [] {
+            Director* d = Director::getInstance();
+            const float dt = d->getDeltaTime();
+            return format("FPS: %.1f (frame time %.4f s, interval %.4f s, frames %u)\n", dt > 0 ? 1.0f / dt : 0.0f,
+                          dt, d->getAnimationInterval(), d->getTotalFrames());
+        });
+    });
+    addBuiltin("scenegraph", "Print the scene graph", [this](int fd, const std::string&) {
+        answerFromMainThread(fd, [] {
+            Scene* scene = Director::getInstance()->getRunningScene();
+            if (!scene) return std::string("No running scene\n");
+            std::string text;
+            size_t count = 0;
+            describeTree(scene, 0, text, count);
+            return text + format("Total nodes: %zu\n", count);
+        });
+    });
+    addBuiltin("texture", "Print the textures in the texture cache", [this](int fd, const std::string&) {
+        answerFromMainThread(fd, [] {
+            TextureCache* cache = Director::getInstance()->getTextureCache();
+            return cache ? cache->getCachedTextureInfo() + "\n" : std::string("No texture cache\n");
+        });
+    });
+    addBuiltin("director", "Print the director's state", [this](int fd, const std::string&) {
+        answerFromMainThread(fd, [] {
+            Director* d = Director::getInstance();
+            const Size win = d->getWinSize();
+            Scene* scene = d->getRunningScene();
+            return format("Director: frames %u, delta %.4f s, interval %.4f s, window %gx%g, running scene %s, %s\n",
+                          d->getTotalFrames(), d->getDeltaTime(), d->getAnimationInterval(), win.width, win.height,
+                          scene ? scene->getDescription().c_str() : "none", d->isEnded() ? "ended" : "running");
+        });
+    });
+    addBuiltin("fileutils", "Print the file search paths", [this](int fd, const std::string&) {
+        answerFromMainThread(fd, [] {
+            FileUtils* f = FileUtils::getInstance();
+            std::string text = "Search paths:\n";
+            for (const std::string& p : f->getSearchPaths()) text += "\t" + p + "\n";
+            text += "Writable path: " + f->getWritablePath() + "\n";
+            text += "External path: " + f->getExternalPath() + "\n";
+            return text;
+        });
+    });
+    addBuiltin("resolution", "Print the design resolution and the frame size", [this](int fd, const std::string&) {
+        answerFromMainThread(fd, [] {
+            GLView* view = Director::getInstance()->getOpenGLView();
+            if (!view) return std::string("No view\n");
+            const Size design = view->getDesignResolutionSize(), frame = view->getFrameSize();
+            const Size visible = view->getVisibleSize();
+            const Vec2 origin = view->getVisibleOrigin();
+            return format("Design resolution: %gx%g, policy %d\nFrame size: %gx%g\nVisible: %gx%g at (%g, %g)\n"
+                          "Scale: %g, %g\n",
+                          design.width, design.height, static_cast<int>(view->getResolutionPolicy()), frame.width,
+                          frame.height, visible.width, visible.height, origin.x, origin.y, view->getScaleX(),
+                          view->getScaleY());
+        });
+    });
+    addBuiltin("projection", "Print the projection", [this](int fd, const std::string&) {
+        answerFromMainThread(fd, [] {
+            const Size win = Director::getInstance()->getWinSize();
+            return format("Projection: 2D (orthographic, 0..%g x 0..%g)\n", win.width, win.height);
+        });
+    });
+    addBuiltin("touch", "Simulate touches in design points, y up. Args: tap x y | swipe x1 y1 x2 y2 [steps]",
+               [this](int fd, const std::string& args) {
+                   auto frames = touchFrames(splitWords(args));
+                   if (frames.empty()) {
+                       sendText(fd, kTouchUsage);
+                       return;
+                   }
+                   auto shared = std::make_shared<std::vector<std::vector<TouchInput>>>(std::move(frames));
+                   answerFromMainThread(fd, [shared] {
+                       GLView* view = Director::getInstance()->getOpenGLView();
+                       if (!view) return std::string("Error: no view to touch\n");
+                       view->queueInjectedTouches(std::move(*shared));
+                       return std::string();
+                   });
+               });
 }
 
 bool Console::listenOnTCP(int port) {
@@ -372,11 +636,23 @@ void Console::runCommand(int fd, const std::string& line) {
     std::string name = text.substr(0, split);
     std::string args = split == std::string::npos ? std::string() : trim(text.substr(split));
 
-    auto it = _commands.find(name);
-    if (it == _commands.end()) {
+    Command command;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(_commandsMutex);
+        auto it = _commands.find(name);
+        if (it != _commands.end()) {
+            command = it->second;
+            found = true;
+        }
+    }
+    if (!found) {
         sendText(fd, "Unknown command " + name + ". Type 'help' for options\n");
-    } else {
-        it->second.callback(fd, args);
+    } else if (command.mainThread) {
+        std::lock_guard<std::mutex> lock(_callbackMutex);
+        _callbackQueue.push_back(CallbackStruct{fd, joinWords(args), command.callback});
+    } else if (command.callback) {
+        command.callback(fd, joinWords(args));
     }
     Client* client = findClient(fd);
     if (client && !client->closing) sendText(fd, kPrompt);

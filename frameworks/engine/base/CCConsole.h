@@ -13,13 +13,51 @@
 
 namespace cocos2d {
 
+class Scheduler;
+
 // The debug console: a text command port on the loopback interface, served by
 // one thread of its own. Clients that ask for debug messages receive every log
 // line.
+//
+// Commands run on the console thread, except those marked mainThread (the
+// ones scripts add), which the console thread queues and `update` runs on the
+// main thread. Built-ins that read or change the engine's state post that
+// work to the main thread and wait, bounded, for its answer: the console
+// thread never touches nodes, textures or the view itself.
 class Console : public Ref {
 public:
-    Console();
+    // A command gets the client's socket and the text after its name
+    // (trimmed, words joined by single spaces).
+    using Callback = std::function<void(int fd, const std::string& args)>;
+    struct Command {
+        bool mainThread = false;
+        std::string name;
+        std::string help;
+        Callback callback;
+    };
+    // One call of a main-thread command, waiting for `update`.
+    struct CallbackStruct {
+        int fd;
+        std::string args;
+        Callback callback;
+    };
+
+    // With a scheduler, `update` is scheduled on it every frame for the
+    // console's life, and the built-ins post their main-thread work to it.
+    explicit Console(Scheduler* scheduler = nullptr);
     ~Console() override;
+
+    // Adds or replaces a command; safe while the console runs.
+    void addCommand(const Command& command);
+    // Drops the commands that run on the main thread (only scripts add
+    // those) and their queued calls: their callbacks name functions of a
+    // script state that is closing.
+    void removeScriptCommands();
+    // Runs the queued main-thread calls in the order they were typed.
+    void update(float dt);
+    size_t getQueuedCallbackCount();
+    // Upper bound of a built-in's wait for the main thread.
+    void setMainThreadWait(std::chrono::milliseconds wait) { _mainThreadWaitMs.store(wait.count()); }
 
     // Listens on 127.0.0.1:port. False (with a log line) when the port is taken.
     bool listenOnTCP(int port);
@@ -34,13 +72,6 @@ public:
     void log(const char* line);
 
 private:
-    // A command runs on the console thread with the client's socket and the
-    // text after the command name (trimmed).
-    using CommandCallback = std::function<void(int fd, const std::string& args)>;
-    struct Command {
-        std::string help;
-        CommandCallback callback;
-    };
 
     struct Client {
         int fd = -1;
@@ -51,9 +82,11 @@ private:
         bool closing = false;     // closed at the end of the current round
     };
 
-    // Only before listenOnTCP: the thread reads the table without a lock.
-    void addCommand(const std::string& name, const std::string& help, CommandCallback callback);
+    void addBuiltin(const std::string& name, const std::string& help, Callback callback);
     void addBuiltinCommands();
+    // Runs `work` on the main thread and sends what it returns to the
+    // client; an error line when the main thread does not answer in time.
+    void answerFromMainThread(int fd, std::function<std::string()> work);
 
     void loop();
     void acceptClients();
@@ -69,7 +102,12 @@ private:
     Client* findClient(int fd);
     void closeDescriptors();
 
+    std::mutex _commandsMutex;
     std::map<std::string, Command> _commands;  // sorted by name, which "help" relies on
+    std::mutex _callbackMutex;
+    std::vector<CallbackStruct> _callbackQueue;
+    Scheduler* _scheduler = nullptr;
+    std::atomic<long long> _mainThreadWaitMs{3000};  // set by the main thread, read by the console's
 
     std::thread _thread;
     std::atomic<bool> _running{false};

@@ -7,6 +7,7 @@
 #include "2d/CCSpriteFrameCache.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCConsole.h"
+#include "base/CCEventDispatcher.h"
 #include "base/CCScheduler.h"
 #include "base/ccLog.h"
 #include "os/Process.h"
@@ -31,8 +32,9 @@ Director::Director() {
     // Actions move nodes before anything else of the tick reads them.
     _actionManager = new ActionManager();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    _eventDispatcher = new EventDispatcher();
     _renderer = new Renderer();
-    _console = new Console();
+    _console = new Console(_scheduler);
     _textureCache = new TextureCache();
 }
 
@@ -105,6 +107,9 @@ void Director::setAnimationInterval(double interval) {
     }
     _animationInterval = interval;
 }
+
+Vec2 Director::convertToGL(const Vec2& viewPoint) const { return Vec2(viewPoint.x, getWinSize().height - viewPoint.y); }
+Vec2 Director::convertToUI(const Vec2& glPoint) const { return Vec2(glPoint.x, getWinSize().height - glPoint.y); }
 
 Size Director::getWinSize() const { return _openGLView ? _openGLView->getDesignResolutionSize() : Size::ZERO; }
 Size Director::getVisibleSize() const { return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO; }

@@ -10,6 +10,7 @@ namespace cocos2d {
 class ActionManager;
 class Scheduler;
 class Console;
+class EventDispatcher;
 class Scene;
 class GLView;
 class Renderer;
@@ -28,6 +29,7 @@ public:
     Scheduler* getScheduler() const { return _scheduler; }
     ActionManager* getActionManager() const { return _actionManager; }
     Console* getConsole() const { return _console; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     Renderer* getRenderer() const { return _renderer; }
     // Null once the process has shut down.
     TextureCache* getTextureCache() const { return _textureCache; }
@@ -57,6 +59,10 @@ public:
     void setClearColor(const Color4F& color) { _clearColor = color; }
     const Color4F& getClearColor() const { return _clearColor; }
 
+    // View points (y down from the top) to GL points (y up) and back.
+    Vec2 convertToGL(const Vec2& viewPoint) const;
+    Vec2 convertToUI(const Vec2& glPoint) const;
+
     Size getWinSize() const;
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
@@ -80,6 +86,7 @@ private:
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     Console* _console = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
     Renderer* _renderer = nullptr;
     TextureCache* _textureCache = nullptr;
     GLView* _openGLView = nullptr;

@@ -1,4 +1,8 @@
 #pragma once
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,19 @@
 struct GLFWwindow;
 
 namespace cocos2d {
+
+class Touch;
+
+// One touch event on its way to the dispatcher.
+struct TouchInput {
+    enum class Phase { BEGAN = 0, MOVED, ENDED, CANCELLED };
+    Phase phase = Phase::BEGAN;
+    int id = 0;
+    Vec2 point;  // frame pixels from the top left (mouse) or design points, y up (injected)
+};
+
+// What a modal dialog receives from the keyboard while it owns the window.
+enum class ModalKey { TEXT, BACKSPACE, ENTER, ESCAPE };
 
 enum class ResolutionPolicy { EXACT_FIT, NO_BORDER, SHOW_ALL, FIXED_HEIGHT, FIXED_WIDTH, UNKNOWN };
 
@@ -29,7 +46,32 @@ public:
     bool windowShouldClose() const;
     void pollEvents();
     void swapBuffers();
+    // Only the game's modal dialog takes text on the desktop: no on-screen keyboard.
     void setIMEKeyboardState(bool) {}
+
+    // Input. The window's mouse (button 1 as touch id 0), typed characters and
+    // Backspace are collected while the window system's events are read, and
+    // dispatched, with the next frame of injected touches, on the main thread
+    // at the end of pollEvents: after the swap of one frame, before the tick
+    // of the next.
+    //
+    // Touches in frame pixels (y down from the window's top), dispatched at once.
+    void handleTouchesBegin(int num, const int ids[], const float xs[], const float ys[]);
+    void handleTouchesMove(int num, const int ids[], const float xs[], const float ys[]);
+    void handleTouchesEnd(int num, const int ids[], const float xs[], const float ys[]);
+    void handleTouchesCancel(int num, const int ids[], const float xs[], const float ys[]);
+    // Safe from any thread: touches in design points (y up), one inner vector
+    // per frame, dispatched one frame's worth at each pollEvents after what
+    // was queued before.
+    void queueInjectedTouches(std::vector<std::vector<TouchInput>> frames);
+    size_t getInjectedFramesPending() const;
+    // Frame pixels (y down) to view points (design resolution, y down) and
+    // design points (y up) to frame pixels.
+    Vec2 framePixelsToView(const Vec2& pixels) const;
+    Vec2 designToFramePixels(const Vec2& glPoint) const;
+    // While set, keyboard input goes to the handler instead of the text
+    // input dispatcher, and mouse input is dropped (a modal dialog is up).
+    void setModalKeyHandler(std::function<void(ModalKey, const std::string&)> handler);
 
     void setFrameSize(float width, float height);
     const Size& getFrameSize() const { return _screenSize; }
@@ -58,7 +100,29 @@ public:
     GLFWwindow* getWindow() const { return _window; }
 
 private:
+    friend struct GLViewCallbacks;
     GLView() = default;
+    void installCallbacks();
+    void pushTouch(TouchInput::Phase phase);
+    void handleTouches(TouchInput::Phase phase, int num, const int ids[], const float xs[], const float ys[]);
+    void dispatchTouch(TouchInput::Phase phase, int id, const Vec2& viewPoint);
+    void dispatchWindowInput();
+    void releaseTouches();
+
+    struct WindowInput {
+        enum class Kind { TOUCH, TEXT, BACKSPACE } kind;
+        TouchInput touch;
+        std::string text;
+    };
+    std::vector<WindowInput> _windowInput;  // main thread: filled by the window's callbacks
+    bool _mouseDown = false;
+    bool _cursorKnown = false;
+    Vec2 _cursor;
+    std::map<int, Touch*> _touches;  // retained while down
+    std::function<void(ModalKey, const std::string&)> _modalKeys;
+    mutable std::mutex _injectMutex;
+    std::deque<std::vector<TouchInput>> _injected;
+
     bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor);
     void updateDesignResolutionSize();
 

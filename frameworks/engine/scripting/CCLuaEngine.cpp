@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/CCConsole.h"
 #include "base/CCDirector.h"
 #include "base/CCScheduler.h"
 #include "base/ccLog.h"
@@ -51,7 +52,11 @@ bool LuaEngine::init() {
 
 LuaEngine::~LuaEngine() {
     // Script schedule entries name functions of this state only.
-    if (Director* director = Director::getInstanceIfCreated()) director->getScheduler()->unscheduleAllScriptEntries();
+    if (Director* director = Director::getInstanceIfCreated()) {
+        director->getScheduler()->unscheduleAllScriptEntries();
+        // Likewise the console commands the scripts added.
+        director->getConsole()->removeScriptCommands();
+    }
     if (s_defaultEngine == this) s_defaultEngine = nullptr;
     if (_stack) {
         _stack->release();

@@ -2,7 +2,10 @@
 // functions, returning several values or arrays of objects, or accepting forms
 // the native class has no overload for; and tolua.cast's module lookup.
 #include "2d/CCNode.h"
+#include "base/CCConsole.h"
 #include "base/CCScheduler.h"
+#include "scripting/CCLuaEngine.h"
+#include "scripting/CCLuaStack.h"
 #include "scripting/LuaBindingHelpers.h"
 #include "scripting/LuaEngineBindings.h"
 
@@ -31,6 +34,50 @@ int lua_cocos2dx_Scheduler_scheduleScriptFunc(lua_State* L) {
     int handler = toluafix_ref_function(L, 2, 0);
     tolua_pushnumber(L, self->scheduleScriptFunc(static_cast<unsigned int>(handler), static_cast<float>(interval), paused));
     return 1;
+}
+
+// cc.Console:addCommand({name = ..., help = ...}, function(fd, args) end):
+// the function runs on the main thread, once per typed line, in order.
+int lua_cocos2dx_Console_addCommand(lua_State* L) {
+    const char* fn = "lua_cocos2dx_Console_addCommand";
+    Console* self = lua_self<Console>(L, "cc.Console", fn);
+    if (!self) return 0;
+    int argc = lua_gettop(L) - 1;
+    if (argc != 2) {
+        lua_wrong_count("addCommand", argc, 2);
+        return 0;
+    }
+    tolua_Error err;
+    if (!lua_istable(L, 2)) {
+        log("%s\n     argument #%d is '%s'; '%s' expected.\n", fn, 2, luaL_typename(L, 2), "table");
+        return 0;
+    }
+    if (!toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err)) {
+        luaval_to_native_err(L, "#ferror:", &err, fn);
+        return 0;
+    }
+    Console::Command command;
+    command.mainThread = true;
+    lua_getfield(L, 2, "name");
+    if (lua_isstring(L, -1)) command.name = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    lua_getfield(L, 2, "help");
+    if (lua_isstring(L, -1)) command.help = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    if (command.name.empty()) {
+        log("%s: the command table has no name", fn);
+        return 0;
+    }
+    int handler = toluafix_ref_function(L, 3, 0);
+    command.callback = [handler](int fd, const std::string& args) {
+        LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+        stack->pushInt(fd);
+        stack->pushString(args.c_str(), static_cast<int>(args.size()));
+        stack->executeFunctionByHandler(handler, 2);
+        stack->clean();
+    };
+    self->addCommand(command);
+    return 0;
 }
 
 int lua_cocos2dx_Scheduler_unscheduleScriptEntry(lua_State* L) {
@@ -166,6 +213,10 @@ int register_all_cocos2dx_manual(lua_State* L) {
     if (openClassTable(L, "cc.Scheduler")) {
         tolua_function(L, "scheduleScriptFunc", lua_cocos2dx_Scheduler_scheduleScriptFunc);
         tolua_function(L, "unscheduleScriptEntry", lua_cocos2dx_Scheduler_unscheduleScriptEntry);
+        lua_pop(L, 1);
+    }
+    if (openClassTable(L, "cc.Console")) {
+        tolua_function(L, "addCommand", lua_cocos2dx_Console_addCommand);
         lua_pop(L, 1);
     }
     if (openClassTable(L, "cc.Node")) {

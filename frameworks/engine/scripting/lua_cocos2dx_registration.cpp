@@ -27,6 +27,9 @@ int register_all_cocos2dx(lua_State* L) {
     lua_register_cocos2dx_TextureCache(L);
     lua_register_cocos2dx_ParticleSystem(L);
     lua_register_cocos2dx_ParticleSystemQuad(L);
+    lua_register_cocos2dx_Touch(L);
+    lua_register_cocos2dx_Event(L);
+    lua_register_cocos2dx_Console(L);
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 1;

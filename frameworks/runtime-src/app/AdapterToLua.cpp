@@ -114,7 +114,7 @@ void AdapterToLua::endGame(bool now) {
         self, 0.0f, 0, 0.0f, false, "endGame");
 }
 
-Scene* AdapterToLua::GetGameScene() { return currentGameScene; }
+GameScene* AdapterToLua::GetGameScene() { return currentGameScene; }
 
 std::string AdapterToLua::jsonCall(const std::string& name, const std::string& param, const std::string& extra) {
     return callNative(name, param, extra);

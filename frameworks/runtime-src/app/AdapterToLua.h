@@ -4,7 +4,7 @@
 #include <string>
 
 namespace cocos2d {
-class Scene;
+class GameScene;
 }
 
 // The scripts' process-level toolbox: their update and stop handlers, restart
@@ -35,7 +35,7 @@ public:
     // true: exit now with status 0, without teardown. false: stop handler and
     // director end on the next scheduler tick, then the normal shutdown.
     static void endGame(bool now = true);
-    static cocos2d::Scene* GetGameScene();
+    static cocos2d::GameScene* GetGameScene();
     static std::string jsonCall(const std::string& name, const std::string& param, const std::string& extra);
     static void setJsonCallback(const JsonCallback& callback);
     static int getRefCount();

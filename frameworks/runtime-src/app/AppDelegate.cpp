@@ -33,7 +33,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->getConsole()->listenOnTCP(kConsolePort);
     UtilEx::initPath();
 
-    currentGameScene = Scene::create();
+    currentGameScene = GameScene::create();
     // Held for the life of the process: the scripts may replace the running
     // scene, and the shell still reaches this one through the pointer.
     currentGameScene->retain();

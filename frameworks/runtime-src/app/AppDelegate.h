@@ -1,6 +1,6 @@
 #pragma once
-#include "2d/CCScene.h"
 #include "platform/CCApplication.h"
+#include "scene/GameScene.h"
 
 // The application: launches the services and the scripts, drives the
 // per-frame work that belongs to no single service, restarts the script world
@@ -36,4 +36,4 @@ extern bool restartRequested;
 extern int cleanupRotation;
 // The one scene made at launch; the application holds a reference to it, so it
 // stays valid when the scripts replace the running scene.
-extern cocos2d::Scene* currentGameScene;
+extern cocos2d::GameScene* currentGameScene;

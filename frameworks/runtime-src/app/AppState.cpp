@@ -4,4 +4,4 @@
 
 bool restartRequested = false;
 int cleanupRotation = 0;
-cocos2d::Scene* currentGameScene = nullptr;
+cocos2d::GameScene* currentGameScene = nullptr;

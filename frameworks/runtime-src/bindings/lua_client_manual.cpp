@@ -306,8 +306,8 @@ int asyncLoad(lua_State* L, bool plist) {
     if (!luaval_to_std_string(L, 2, &path, fn)) return 0;
     int handler = handlerArgument(L, 3, fn);
     if (!handler) return 0;
-    ScriptHandlerMgr::getInstance()->addCustomHandler(self, handler);
-    auto callback = [handler](const std::string& p, bool ok, Texture2D* texture) {
+    const ScriptHandlerMgr::HandlerType type = ScriptHandlerMgr::getInstance()->addCustomHandler(self, handler);
+    auto callback = [self, type, handler](const std::string& p, bool ok, Texture2D* texture) {
         LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
         stack->pushString(p.c_str());
         stack->pushBoolean(ok);
@@ -317,7 +317,8 @@ int asyncLoad(lua_State* L, bool plist) {
             stack->pushNil();
         stack->executeFunctionByHandler(handler, 3);
         stack->clean();
-        LuaEngine::getInstance()->removeScriptHandler(handler);
+        // The entry goes with the function: a long session makes many loads.
+        ScriptHandlerMgr::getInstance()->removeObjectHandler(self, type);
     };
     unsigned int handle = plist ? self->asyncLoadPlist(path, callback) : self->asyncLoadTexture(path, callback);
     tolua_pushnumber(L, static_cast<lua_Number>(handle));

@@ -10,7 +10,7 @@ adapter:setDataCache("runs", tostring(runs))
 
 if runs == 1 then
     local launched = AdapterToLua:GetGameScene()
-    launched:addChild(cc.Node:create())
+    launched:addChildToRenderGroup(cc.Node:create(), GRQ_BLOCK)
     d:replaceScene(cc.Scene:create())
     local frames = 0
     adapter:setUpdateHandler(function()
