@@ -136,8 +136,15 @@ bool AnimateSprite::setAnimate(const std::string& plist, const std::string& name
     }
     std::shared_ptr<AnimateSprite*> self = _self;
     _pendingLoad = ResourceMgr::getInstance()->asyncLoadPlist(
-        plist, [self](const std::string&, bool ok, Texture2D*) {
-            if (AnimateSprite* sprite = *self) sprite->onSheetLoaded(ok);
+        plist, [self](const std::string& path, bool ok, Texture2D*) {
+            if (AnimateSprite* sprite = *self) {
+                sprite->onSheetLoaded(ok);
+                return;
+            }
+            // Freed after its load was already being completed: the sheet's
+            // use counted for it goes back.
+            if (ok)
+                if (ResourceMgr* mgr = ResourceMgr::getInstanceIfCreated()) mgr->releasePlist(path, 1, false);
         });
     return true;
 }
