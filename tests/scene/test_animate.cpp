@@ -561,6 +561,35 @@ TEST_F(AnimateRecord, TheViewRectCropsEachFrameAroundItsCentreWhenTheFrameChange
     EXPECT_TRUE(sameRect(s->getTextureRect(), Rect(16, 8, 16, 8)));
 }
 
+TEST_F(AnimateRecord, ARotatedFrameIsCutInItsPictureAndTurnedIntoTheTexture) {
+    std::string bytes = png(32, 16);
+    auto* image = new Image();
+    image->initWithImageData(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<ssize_t>(bytes.size()));
+    Texture2D* tex = Director::getInstance()->getTextureCache()->addImage(image, "turned.png");
+    image->release();
+    // A 16 x 8 picture stored a quarter turn clockwise: 8 x 16 texels at (0, 0).
+    auto* info = new AnimateInfo("turned.sheet");
+    info->addFrame(SpriteFrame::createWithTexture(tex, Rect(0, 0, 16, 8), true, Vec2::ZERO, Size(16, 8)));
+    cache()->add("turned", info);
+    AnimateSprite* s = sprite();
+    s->setAnchorPoint(Vec2::ZERO);
+    s->setViewRect(Rect(-2, -3, 20, 4));
+    ASSERT_TRUE(s->setAnimate("turned.sheet", "turned", 10, 0.1f, false));
+    frame(0.05f);
+    // The picture's cut x 6..16, y 1..5 (from the top) is texels x 3..7
+    // (its upward extent 3..7) and y 6..16 (its extent to the right).
+    auto q = quads();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_FLOAT_EQ(q[0].bl.texCoords.u, 3.0f / 32);
+    EXPECT_FLOAT_EQ(q[0].bl.texCoords.v, 6.0f / 16);
+    EXPECT_FLOAT_EQ(q[0].tr.texCoords.u, 7.0f / 32);
+    EXPECT_FLOAT_EQ(q[0].tr.texCoords.v, 16.0f / 16);
+    EXPECT_FLOAT_EQ(q[0].tr.vertices.x - q[0].bl.vertices.x, 10);
+    EXPECT_FLOAT_EQ(q[0].tr.vertices.y - q[0].bl.vertices.y, 4);
+    EXPECT_FLOAT_EQ(q[0].bl.vertices.x, 3);
+    EXPECT_FLOAT_EQ(q[0].bl.vertices.y, 1);
+}
+
 // ---- listeners and loads that outlive sprites ------------------------------------------
 
 TEST_F(Animate, AListenerMayRemoveItsOwnSpriteDuringAFrameOrAStopEvent) {
