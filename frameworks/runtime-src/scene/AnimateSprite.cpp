@@ -68,7 +68,7 @@ AnimateSprite::~AnimateSprite() {
     setInfo(nullptr);
     delete _viewRect;
     _viewRect = nullptr;
-    unscheduleUpdate();
+    // The node's own destructor unschedules the update.
 }
 
 bool AnimateSprite::init() {
