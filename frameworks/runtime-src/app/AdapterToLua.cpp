@@ -9,6 +9,7 @@
 #include "base/CCDirector.h"
 #include "base/CCScheduler.h"
 #include "os/CrashDump.h"
+#include "scene/AnimateInfo.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaScriptHandlerMgr.h"
 #include "scripting/tolua_fix.h"
@@ -122,6 +123,12 @@ std::string AdapterToLua::jsonCall(const std::string& name, const std::string& p
 void AdapterToLua::setJsonCallback(const JsonCallback& callback) { setNativeCallback(callback); }
 
 int AdapterToLua::getRefCount() { return Ref::getReferenceTotal(); }
+
+void AdapterToLua::setAnimateDelayClearTime(double seconds) {
+    AnimateInfoCache::getInstance()->setDelayClearTime(seconds);
+}
+
+void AdapterToLua::clearUnusedAnimate(bool useDelay) { AnimateInfoCache::getInstance()->clearUnused(useDelay); }
 
 void AdapterToLua::testDump() {
     os::crashForTest();

@@ -39,6 +39,9 @@ public:
     static std::string jsonCall(const std::string& name, const std::string& param, const std::string& extra);
     static void setJsonCallback(const JsonCallback& callback);
     static int getRefCount();
+    // The animation cache's cleaner and its delay.
+    static void setAnimateDelayClearTime(double seconds);
+    static void clearUnusedAnimate(bool useDelay);
     [[noreturn]] static void testDump();
 
     static long long _and(long long a, long long b) { return a & b; }

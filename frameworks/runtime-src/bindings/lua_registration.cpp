@@ -12,9 +12,11 @@ int register_all_client(lua_State* L) {
     tolua_beginmodule(L, nullptr);
     lua_register_client_HttpTask(L);
     lua_register_client_HttpDownloader(L);
+    lua_register_client_ParticleSystemCommon(L);
     lua_register_client_HttpRequester(L);
     lua_register_client_GameNetManager(L);
     lua_register_client_RenderGroup(L);
+    lua_register_client_AnimateSprite(L);
     lua_register_client_GameMap(L);
     lua_register_client_UtilEx(L);
     lua_register_client_HttpUploader(L);
