@@ -102,7 +102,9 @@ void Button::setTitleColor(const Color3B& color) {
     if (_titleRenderer) _titleRenderer->setColor(color);
 }
 
-Size Button::getVirtualRendererSize() const { return _buttonNormalRenderer->getContentSize(); }
+Size Button::getVirtualRendererSize() const {
+    return _buttonNormalRenderer ? _buttonNormalRenderer->getContentSize() : Size();
+}
 Node* Button::getVirtualRenderer() { return _buttonNormalRenderer; }
 
 void Button::onSizeChanged() {

@@ -35,7 +35,7 @@ void LoadingBar::initRenderer() {
 }
 
 void LoadingBar::loadTexture(const std::string& texture, TextureResType texType) {
-    if (texture.empty()) return;
+    if (texture.empty() || !_barRenderer) return;
     if (!loadSpriteImage(_barRenderer, texture, texType)) return;
     _barTextureSize = _barRenderer->getContentSize();
     _barFullRect = _barRenderer->getTextureRect();
@@ -49,7 +49,7 @@ void LoadingBar::setPercent(float percent) {
 }
 
 void LoadingBar::updateBar() {
-    if (_barTextureSize.width <= 0) return;
+    if (_barTextureSize.width <= 0 || !_barRenderer) return;
     Rect r = _barFullRect;
     r.size.width = _barFullRect.size.width * _percent / 100.0f;
     _barRenderer->setTextureRect(r, _barRenderer->isTextureRectRotated(), r.size);
@@ -59,6 +59,7 @@ Size LoadingBar::getVirtualRendererSize() const { return _barTextureSize; }
 Node* LoadingBar::getVirtualRenderer() { return _barRenderer; }
 
 void LoadingBar::onSizeChanged() {
+    if (!_barRenderer) return;
     _barRenderer->setPosition(Vec2(0, _contentSize.height / 2));
     if (!_ignoreSize && _barTextureSize.width > 0 && _barTextureSize.height > 0) {
         _barRenderer->setScaleX(_contentSize.width / _barTextureSize.width);

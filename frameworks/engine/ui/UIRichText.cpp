@@ -185,7 +185,8 @@ void RichText::clearLines() {
 }
 
 void RichText::formatText() {
-    if (!formatDirty) return;
+    // A rich text made without init has no container to lay out into.
+    if (!formatDirty || !renderersContainer) return;
     lineCount = 0;
     renderersContainer->removeAllChildren();
     clearLines();

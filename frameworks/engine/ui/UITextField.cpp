@@ -62,32 +62,44 @@ void TextField::initRenderer() {
 }
 
 void TextField::setPlaceHolder(const std::string& value) {
+    if (!_textFieldRenderer) return;
     _textFieldRenderer->setPlaceHolder(value);
     textChanged();
 }
-const std::string& TextField::getPlaceHolder() const { return _textFieldRenderer->getPlaceHolder(); }
+const std::string& TextField::getPlaceHolder() const {
+    static const std::string none;
+    return _textFieldRenderer ? _textFieldRenderer->getPlaceHolder() : none;
+}
 
 void TextField::setFontName(const std::string& name) {
     _fontName = name;
+    if (!_textFieldRenderer) return;
     _textFieldRenderer->setFieldFont(_fontName, static_cast<float>(_fontSize));
     textChanged();
 }
 
 void TextField::setFontSize(int size) {
     _fontSize = size;
+    if (!_textFieldRenderer) return;
     _textFieldRenderer->setFieldFont(_fontName, static_cast<float>(_fontSize));
     textChanged();
 }
 
 void TextField::setString(const std::string& text) {
+    if (!_textFieldRenderer) return;
     _textFieldRenderer->setFieldText(text);
     textChanged();
 }
-const std::string& TextField::getString() const { return _textFieldRenderer->getFieldText(); }
+const std::string& TextField::getString() const {
+    static const std::string none;
+    return _textFieldRenderer ? _textFieldRenderer->getFieldText() : none;
+}
 
 void TextField::textChanged() { updateContentSize(_ignoreSize ? getVirtualRendererSize() : _customSize); }
 
-Size TextField::getVirtualRendererSize() const { return _textFieldRenderer->getContentSize(); }
+Size TextField::getVirtualRendererSize() const {
+    return _textFieldRenderer ? _textFieldRenderer->getContentSize() : Size();
+}
 Node* TextField::getVirtualRenderer() { return _textFieldRenderer; }
 
 void TextField::onSizeChanged() {

@@ -25,7 +25,7 @@ void LoadingBarEx::onSizeChanged() {
 }
 
 void LoadingBarEx::loadBgTexture(const std::string& name, TextureResType texType) {
-    if (name.empty()) return;
+    if (name.empty() || !bgImage) return;
     bgImage->loadTexture(name, texType);
 }
 

@@ -36,7 +36,7 @@ void TextFieldEx::setColor(const Color3B& color) {
 }
 
 void TextFieldEx::loadBgTexture(const std::string& name, TextureResType texType) {
-    if (name.empty()) return;
+    if (name.empty() || !bgImage) return;
     bgImage->loadTexture(name, texType);
 }
 
