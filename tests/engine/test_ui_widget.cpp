@@ -3,6 +3,8 @@
 // of refused arguments.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "2d/CCSpriteFrame.h"
 #include "2d/CCSpriteFrameCache.h"
 #include "base/CCTouch.h"
+#include "renderer/CCGL.h"
 #include "support/InputScene.h"
 #include "support/LogCapture.h"
 #include "support/PngFiles.h"
@@ -50,14 +53,9 @@ TouchInput touchAt(TouchInput::Phase phase, float x, float y) {
     return t;
 }
 
-class UiWidgets : public ::testing::Test, public testsupport::InputSceneBase {
+// A running scene to drive; the headless tests add the headless switch.
+class UiScene : public ::testing::Test, public testsupport::InputSceneBase {
 protected:
-    void SetUp() override {
-        GLView* v = GLView::createWithRect("ui", Rect(0, 0, 480, 320));
-        v->setDesignResolutionSize(480, 320, ResolutionPolicy::SHOW_ALL);
-        start(v);
-    }
-    void TearDown() override { stop(); }
     // One injected phase a frame.
     void drive(const std::vector<TouchInput>& steps) {
         std::vector<std::vector<TouchInput>> frames;
@@ -71,6 +69,16 @@ protected:
         w->setContentSize(size);
         return w;
     }
+};
+
+class UiWidgets : public UiScene {
+protected:
+    void SetUp() override {
+        GLView* v = GLView::createWithRect("ui", Rect(0, 0, 480, 320));
+        v->setDesignResolutionSize(480, 320, ResolutionPolicy::SHOW_ALL);
+        start(v);
+    }
+    void TearDown() override { stop(); }
     testsupport::ScopedHeadless headless_;
 };
 
@@ -189,6 +197,68 @@ TEST_F(UiWidgets, RefusedArgumentsLeaveTheirLogLine) {
                              "Layout::addChild(Node * child, int localZOrder) child == null",
                              "Scale9Sprite::initWithSpriteFrame"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+// The same chain in a real window: touches injected on driven frames, and
+// the button's looks read from the frame's record.
+class WindowUi : public UiScene {
+protected:
+    void SetUp() override {
+        const char* display = getenv("DISPLAY");
+        const char* headless = getenv("DORV_HEADLESS");
+        if (!display || !*display || (headless && strcmp(headless, "1") == 0))
+            GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
+        GLView* v = GLView::createWithRect("ui-window", Rect(0, 0, 320, 240));
+        if (!v || v->isHeadless()) GTEST_SKIP() << "no GL window could be made";
+        start(v);
+        GL::setRecording(true);
+    }
+    void TearDown() override {
+        if (!view) return;
+        GL::resetRecording();
+        stop();
+    }
+    // Texture keys of the last frame's quads drawn for `node`.
+    std::vector<std::string> drawnTextures(Node* node) {
+        std::vector<std::string> keys;
+        for (const GLRecord& e : GL::getRecord())
+            if (e.type == GLRecord::Type::Command && e.nodeId == node->_ID) keys.push_back(e.textureKey);
+        return keys;
+    }
+};
+
+TEST_F(WindowUi, AButtonInAWindowPassesItsDragUpAndShowsItsPressedImage) {
+    const std::string normal = testsupport::writeSolidPng("win_normal", 60, 30, 255, 0, 0);
+    const std::string pressed = testsupport::writeSolidPng("win_pressed", 60, 30, 0, 255, 0);
+    DragScroller* scroller = DragScroller::create();
+    sized(scroller, Vec2::ZERO, Vec2::ZERO, Size(320, 240));
+    ui::Button* button = ui::Button::create(normal, pressed);
+    button->setPosition(Vec2(100, 100));
+    scene->addChild(scroller);
+    scroller->addChild(button);
+    frame();
+    Node* normalRenderer = button->getVirtualRenderer();
+    ASSERT_EQ(drawnTextures(normalRenderer).size(), 1u);
+    EXPECT_NE(drawnTextures(normalRenderer)[0].find("win_normal"), std::string::npos);
+
+    view->queueInjectedTouches({{touchAt(TouchInput::Phase::BEGAN, 100, 100)}, {touchAt(TouchInput::Phase::MOVED, 104, 100)}});
+    frame();
+    frame();
+    EXPECT_TRUE(drawnTextures(normalRenderer).empty()) << "the pressed image replaces the normal one";
+    bool pressedDrawn = false;
+    for (const GLRecord& e : GL::getRecord())
+        pressedDrawn |= e.type == GLRecord::Type::Command && e.textureKey.find("win_pressed") != std::string::npos;
+    EXPECT_TRUE(pressedDrawn);
+    drive({touchAt(TouchInput::Phase::ENDED, 104, 100)});
+    EXPECT_EQ(scroller->codes, (std::vector<int>{0, 1, 2}));
+    EXPECT_FLOAT_EQ(scroller->scrolled, 4);
+    EXPECT_EQ(drawnTextures(normalRenderer).size(), 1u);
+
+    button->setEventIsToParent(false);
+    scroller->codes.clear();
+    drive({touchAt(TouchInput::Phase::BEGAN, 100, 100), touchAt(TouchInput::Phase::MOVED, 110, 100),
+           touchAt(TouchInput::Phase::ENDED, 110, 100)});
+    EXPECT_TRUE(scroller->codes.empty());
 }
 
 }  // namespace
