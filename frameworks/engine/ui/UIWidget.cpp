@@ -89,8 +89,10 @@ bool Widget::hitTest(const Vec2& worldPoint) {
 
 Widget* Widget::getWidgetParent() const { return dynamic_cast<Widget*>(getParent()); }
 
+// A script may call the touch slots with nil for the touch.
 bool Widget::onTouchBegan(Touch* touch, Event*) {
     _hitted = false;
+    if (!touch) return false;
     if (isVisible() && isEnabled()) {
         _touchBeganPosition = touch->getLocation();
         _hitted = hitTest(_touchBeganPosition);
@@ -104,6 +106,7 @@ bool Widget::onTouchBegan(Touch* touch, Event*) {
 }
 
 void Widget::onTouchMoved(Touch* touch, Event*) {
+    if (!touch) return;
     _touchMovePosition = touch->getLocation();
     setHighlighted(hitTest(_touchMovePosition));
     if (eventIsToParent)
@@ -112,6 +115,7 @@ void Widget::onTouchMoved(Touch* touch, Event*) {
 }
 
 void Widget::onTouchEnded(Touch* touch, Event*) {
+    if (!touch) return;
     _touchEndPosition = touch->getLocation();
     if (eventIsToParent)
         if (Widget* parent = getWidgetParent()) parent->interceptTouchEvent(TouchEventType::ENDED, this, touch);

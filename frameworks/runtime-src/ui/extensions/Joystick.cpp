@@ -96,6 +96,7 @@ bool Joystick::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void Joystick::onTouchMoved(Touch* touch, Event* event) {
+    if (!touch) return;
     Widget::onTouchMoved(touch, event);
     moveJoystick(convertToNodeSpace(touch->getLocation()), false);
 }
