@@ -116,6 +116,9 @@ TEST_F(UiBindings, OverloadsDefaultsAndTheirTexts) {
         {"return ccui.LoadingBarEx:create(1)", "nil", "create has wrong number of arguments: 1, was expecting 0\n "},
         {"return ccui.RichTextEx:create(1)", "nil", "create has wrong number of arguments: 1, was expecting 0\n "},
         {"return ccui.Joystick:new(1)", "nil", "Joystick has wrong number of arguments: 1, was expecting 0 \n"},
+        // The class-name map: a cast to the bare class name goes to the ccui type.
+        {"return tolua.type(tolua.cast(ccui.Widget:create(), 'ToggleButton'))", "ccui.ToggleButton",
+         "Cast name ToggleButton doesn't include modular name which it belongs to,please add the modular name"},
         // The ui module's additions.
         {"local b = ccui.Button:create(BG) local before = tostring(b:getLabel()) b:setTitleText('t') "
          "return before .. ' ' .. tolua.type(b:getLabel()) .. ' ' .. b:getLabel():getString()",
