@@ -199,6 +199,35 @@ TEST_F(UiWidgets, RefusedArgumentsLeaveTheirLogLine) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
+TEST_F(UiWidgets, ANineSliceSpriteKeepsItsCornersAndStretchesTheRest) {
+    const std::string img = testsupport::writeSolidPng("nine", 30, 30);
+    SpriteFrame* frame = SpriteFrame::createWithTexture(Sprite::create(img)->getTexture(), Rect(0, 0, 30, 30));
+    auto* nine = extension::Scale9Sprite::createWithSpriteFrame(frame, Rect(10, 5, 10, 15));
+    ASSERT_NE(nine, nullptr);
+    EXPECT_EQ(nine->getContentSize(), Size(30, 30));
+    nine->setContentSize(Size(100, 50));
+    struct Slice {
+        int index;
+        Vec2 pos;
+        float sx, sy;
+        Rect source;
+    } slices[] = {
+        {0, Vec2(0, 45), 1, 1, Rect(0, 0, 10, 5)},        {1, Vec2(10, 45), 8, 1, Rect(10, 0, 10, 5)},
+        {2, Vec2(90, 45), 1, 1, Rect(20, 0, 10, 5)},      {4, Vec2(10, 10), 8, 35.0f / 15, Rect(10, 5, 10, 15)},
+        {6, Vec2(0, 0), 1, 1, Rect(0, 20, 10, 10)},       {8, Vec2(90, 0), 1, 1, Rect(20, 20, 10, 10)},
+    };
+    for (const Slice& c : slices) {
+        SCOPED_TRACE(c.index);
+        Sprite* s = nine->getSlice(c.index);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->getPosition(), c.pos);
+        EXPECT_FLOAT_EQ(s->getScaleX(), c.sx);
+        EXPECT_FLOAT_EQ(s->getScaleY(), c.sy);
+        EXPECT_EQ(s->getTextureRect().origin, c.source.origin);
+        EXPECT_EQ(s->getTextureRect().size, c.source.size);
+    }
+}
+
 // The same chain in a real window: touches injected on driven frames, and
 // the button's looks read from the frame's record.
 class WindowUi : public UiScene {

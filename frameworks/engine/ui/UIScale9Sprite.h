@@ -1,6 +1,8 @@
 #pragma once
-// An image stretched to the node's content size from a sprite frame, with
-// cap insets kept for the frame.
+// A sprite frame drawn in nine slices: the corners keep their size, the
+// edges stretch along their side and the centre both ways, so the image fills
+// the node's content size. The cap insets are the centre slice's rectangle
+// within the frame (a zero rectangle: the middle third each way).
 #include "2d/CCNode.h"
 
 namespace cocos2d {
@@ -18,12 +20,14 @@ public:
     virtual bool initWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets);
     void setContentSize(const Size& size) override;
     const Rect& getCapInsets() const { return _capInsets; }
-    Sprite* getImage() const { return _image; }
+    // The slices, left to right in rows from the top; null before a frame.
+    Sprite* getSlice(int index) const { return index >= 0 && index < 9 ? _slices[index] : nullptr; }
 
 private:
     void fitImage();
-    Sprite* _image = nullptr;
+    Sprite* _slices[9] = {};
     Rect _capInsets;
+    Size _original;
 };
 
 }  // namespace extension
