@@ -3,6 +3,7 @@
 #include <tolua++.h>
 
 #include "lua_client_auto.h"
+#include "lua_ui_extensions_auto.h"
 
 // The class tables of each family are added here, in their fixed order, as
 // their classes land.
@@ -34,6 +35,11 @@ int register_all_ui_extensions(lua_State* L) {
     tolua_beginmodule(L, nullptr);
     tolua_module(L, "ccui", 0);
     tolua_beginmodule(L, "ccui");
+    lua_register_ui_extensions_LoadingBarEx(L);
+    lua_register_ui_extensions_TextFieldEx(L);
+    lua_register_ui_extensions_RichTextEx(L);
+    lua_register_ui_extensions_Joystick(L);
+    lua_register_ui_extensions_ToggleButton(L);
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 1;
