@@ -10,6 +10,7 @@
 #include "2d/CCSpriteFrame.h"
 #include "2d/CCSpriteFrameCache.h"
 #include "base/CCAutoreleasePool.h"
+#include "base/CCDirector.h"
 #include "bindings/lua_registration.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaScriptHandlerMgr.h"
@@ -24,6 +25,7 @@ namespace {
 class UiBindings : public ::testing::Test {
 protected:
     void SetUp() override {
+        Director::getInstance();  // files reach sprites through its texture cache
         engine_ = LuaEngine::getInstance();
         ScriptEngineManager::getInstance()->setScriptEngine(engine_);
         L = engine_->getLuaStack()->getLuaState();
