@@ -4,10 +4,15 @@
 // Touches go through the view's injection queue, one frame per step.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/CCTouch.h"
+#include "engine/image_fixtures.h"
 #include "platform/CCGLView.h"
 #include "support/InputScene.h"
 #include "support/ScopedHeadless.h"
@@ -16,6 +21,31 @@
 namespace xuitest {
 
 using Lines = std::vector<std::string>;
+
+// An RGBA picture written as a PNG file of the test's temporary folder; its
+// absolute path.
+inline std::string writePicture(const std::string& name, int w, int h,
+                                const std::function<cocos2d::Color4B(int x, int y)>& colour) {
+    imagefixtures::PngLayout layout;
+    layout.width = w;
+    layout.height = h;
+    layout.colorType = PNG_COLOR_TYPE_RGBA;
+    for (int y = 0; y < h; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < w; ++x) {
+            const cocos2d::Color4B c = colour(x, y);
+            row.insert(row.end(), {c.r, c.g, c.b, c.a});
+        }
+        layout.rows.push_back(row);
+    }
+    const std::string path = ::testing::TempDir() + "xui_" + std::to_string(getpid()) + "_" + name;
+    std::ofstream(path, std::ios::binary) << imagefixtures::encodePng(layout);
+    return path;
+}
+
+inline std::string solidPicture(const std::string& name, int w, int h, cocos2d::Color4B c) {
+    return writePicture(name, w, h, [c](int, int) { return c; });
+}
 
 inline const char* typeName(cocos2d::xui::XuiTouchEventType t) {
     static const char* const names[] = {"BEGAN", "MOVED", "ENDED", "CANCELED"};
