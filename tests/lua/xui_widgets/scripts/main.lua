@@ -39,6 +39,24 @@ XCommon:getHighPrecisionTime(1)
 image:loadTexture("xui_red.png", 0)
 print("rect", image:getTextureRect().width, XImage:create9Sprite():getTextureRect().width)
 
+-- Overloads in their order, defaults, and what the natives refuse.
+local r0 = {x = 0, y = 0, width = 0, height = 0}
+local byInsets = XScale9Sprite:create({x = 20, y = 5, width = 20, height = 20}, "xui_red.png")
+byInsets:setInsetRight(10)
+print("overloads", tolua.type(byInsets), byInsets:getCapInsets().width,
+    XScale9Sprite:createWithSpriteFrameName("no_frame"), XScale9Sprite:createWithSpriteFrame(nil),
+    XScale9Sprite:new():initWithTexture(nil, r0, r0), XScale9Sprite:new():updateWithTexture(nil, r0, r0, false))
+local five = XButton:create("xui_red.png", 5)
+print("number as name", tolua.type(five), five:getSelectedImage():getRenderer())
+XCheckBox:create("a", "b", 1)
+b:setTitle("a", {r = 1, g = 2, b = 3}, 12)
+local plain = cc.Node:create()
+local lone = XImage:create()
+plain:addChild(lone)
+lone:setHittedScale(1.5)
+print("misc", lone:getRenderer(), lone:getWidgetParent(), lone:getParent() ~= nil, lone:getHittedScale(),
+    b:getTitleText(), b:getTitleFontSize())
+
 -- Hand-written texts.
 local f = function() end
 b:addTouchEventListener(f, f)
