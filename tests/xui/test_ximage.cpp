@@ -299,6 +299,10 @@ TEST_F(Image, ScaleNineSwitchesKeepTheRegionAndInsetsAndStartPlain) {
     ASSERT_NE(sprite, nullptr);
     EXPECT_TRUE(sprite->getTextureRect().equals(Rect(10, 5, 60, 30)));
     EXPECT_FALSE(sprite->isFlippedX());
+    image->setFlippedX(false);
+    image->setFlippedY(true);
+    EXPECT_TRUE(sprite->isFlippedY());  // a plain sprite flips itself
+    EXPECT_FALSE(sprite->isFlippedX());
     image->setScale9Enabled(true);
     EXPECT_TRUE(static_cast<XScale9Sprite*>(image->getRenderer())->getCapInsets().equals(Rect(5, 5, 50, 20)));
     EXPECT_EQ(image->getChildrenCount(), 1);
