@@ -90,7 +90,8 @@ struct Plain : Panel {
             Node* image = Node::create();
             image->setPosition(cell(2 * i + 1));
             for (int k = 0; k < 9; ++k) {
-                Sprite* slice = Sprite::createWithTexture(nine, Rect(static_cast<float>(k % 3) * 4, static_cast<float>(k / 3) * 4, 4, 4));
+                const Rect r(static_cast<float>(k % 3) * 4, static_cast<float>(k / 3) * 4, 4, 4);
+                Sprite* slice = Sprite::createWithTexture(nine, r);
                 slice->setPosition(Vec2(static_cast<float>(k % 3) * 12 - 12, static_cast<float>(k / 3) * 4 - 4));
                 slice->setScaleX(k % 3 == 1 ? 6.0f : 1.0f);
                 image->addChild(slice);

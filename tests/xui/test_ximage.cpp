@@ -70,7 +70,8 @@ protected:
         std::sort(v.begin(), v.end(), [](Node* a, Node* b) {
             const Vec2 pa = a->getPosition() + Vec2(0, a->getAnchorPoint().y > 0.5f ? 1000 : 0);
             const Vec2 pb = b->getPosition() + Vec2(0, b->getAnchorPoint().y > 0.5f ? 1000 : 0);
-            return std::make_tuple(-pa.y, pa.x, a->getAnchorPoint().x) < std::make_tuple(-pb.y, pb.x, b->getAnchorPoint().x);
+            return std::make_tuple(-pa.y, pa.x, a->getAnchorPoint().x) <
+                   std::make_tuple(-pb.y, pb.x, b->getAnchorPoint().x);
         });
         return v;
     }

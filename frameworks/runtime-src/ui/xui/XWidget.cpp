@@ -90,7 +90,8 @@ void XWidget::setTouchEnabled(bool enabled) {
         };
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(_touchListener, this);
     } else {
-        if (Director* d = Director::getInstanceIfCreated()) d->getEventDispatcher()->removeEventListener(_touchListener);
+        if (Director* d = Director::getInstanceIfCreated())
+            d->getEventDispatcher()->removeEventListener(_touchListener);
         _touchListener->release();
         _touchListener = nullptr;
     }
@@ -172,7 +173,8 @@ bool XWidget::hitTest(const Vec2& worldPoint) {
 
 bool XWidget::isClippingParentContainsPoint(const Vec2& worldPoint) {
     for (XWidget* p = getWidgetParent(); p; p = p->getWidgetParent()) {
-        if (p->isClippingEnabled()) return p->isContainsPoint(worldPoint) && p->isClippingParentContainsPoint(worldPoint);
+        if (p->isClippingEnabled())
+            return p->isContainsPoint(worldPoint) && p->isClippingParentContainsPoint(worldPoint);
     }
     return true;
 }
