@@ -45,15 +45,5 @@ int register_all_ui_extensions(lua_State* L) {
     return 1;
 }
 
-int register_all_xui(lua_State* L) {
-    tolua_open(L);
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    tolua_endmodule(L);
-    return 1;
-}
-
-int register_all_xui_manual(lua_State* L) {
-    (void)L;
-    return 1;
-}
+// register_all_xui and register_all_xui_manual: bindings/lua_xui_registration.cpp
+// and bindings/lua_xui_manual.cpp.
