@@ -200,6 +200,7 @@ void XListView::refreshView() {
         inner = Size(view.width, total);
     }
     XScrollView::setInnerContainerSize(inner);
+    resetCrossAxis();
     jumpToPosition(getInnerPosition());
     dispatchListEvent(XuiListEventType::REFRESHED);
 }

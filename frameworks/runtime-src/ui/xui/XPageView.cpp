@@ -154,6 +154,7 @@ void XPageView::refreshView() {
     }
     XScrollView::setInnerContainerSize(_direction == 2 ? Size(n * view.width, view.height)
                                                        : Size(view.width, n * view.height));
+    resetCrossAxis();
     jumpToPage(_curIndex);
 }
 

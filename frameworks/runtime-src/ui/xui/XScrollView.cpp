@@ -126,6 +126,12 @@ void XScrollView::setInnerContainerSize(const Size& size) {
 
 void XScrollView::setInnerPosition(const Vec2& position) { _inner->setPosition(position); }
 
+void XScrollView::resetCrossAxis() {
+    const Vec2& p = getInnerPosition();
+    if (isVertical() && p.x != 0) setInnerPosition(Vec2(0, p.y));
+    if (isHorizontal() && p.y != 0) setInnerPosition(Vec2(p.x, 0));
+}
+
 void XScrollView::dispatchScrollEvent(ScrollEventType type, float dx, float dy) {
     if (!_scrollListener) return;
     retain();

@@ -111,6 +111,10 @@ protected:
 
     void dispatchScrollEvent(ScrollEventType type, float dx, float dy);
     void stopScroll();
+    // A view that scrolls on one axis only has one place on the other: its
+    // inner container spans the view there. A list or page view whose
+    // direction changed would otherwise keep the old axis's offset.
+    void resetCrossAxis();
     // The finger is up: movement sampling stops until the next touch-down.
     void endTouch() {
         _touching = false;
