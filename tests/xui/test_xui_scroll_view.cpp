@@ -300,6 +300,13 @@ TEST_F(ScrollViewTest, ChildrenGoIntoTheInnerContainer) {
     EXPECT_EQ(v->getDescription(), "XScrollView");
     v->setContentSize(Size(300, 250));
     EXPECT_EQ(v->getInnerContainerSize(), Size(300, 250));
+    int layers = 0;
+    for (Node* own : v->Node::getChildren()) {
+        if (own == v->getInnerContainer()) continue;
+        ++layers;
+        EXPECT_EQ(own->getContentSize(), Size(300, 250)) << "the background follows";
+    }
+    EXPECT_EQ(layers, 1);
 }
 
 }  // namespace

@@ -114,6 +114,8 @@ void XScrollView::onExit() {
 }
 
 void XScrollView::onSizeChanged() {
+    // The background and the clip rectangle follow the new size at once.
+    XLayout::onSizeChanged();
     const Size& view = getContentSize();
     const Size& inner = _inner->getContentSize();
     _inner->setContentSize(Size(std::max(inner.width, view.width), std::max(inner.height, view.height)));
