@@ -22,6 +22,9 @@ layout:setBackGroundColorOpacity(128)
 layout:removeAllChildrenExInner()
 print("background kept", layout:getBackGroundColorOpacity(), layout:getChildrenCount())
 XLayout:create(1)
+layout:removeAllChildrenWithCleanup()
+print("static on an instance", pcall(XScrollView.create, layout))
+XScrollView:create(1, 2)
 
 local sv = XScrollView:create(3)
 sv:setContentSize({width = 200, height = 100})
@@ -55,8 +58,11 @@ for i = 1, 3 do
 end
 list:insertItem(XLayout:create(1, 1), 9)
 list:setScorllDirection(3)
+list:setInnerContainerSize({width = 999, height = 999})
 list:refreshView()
 local items = list:getItems()
+local is = list:getInnerContainerSize()
+print("list inner", is.width, is.height, #XListView:create():getItems(), list:getItem(3))
 print("items", #items, tolua.type(items[1]), items[1]:getPositionY(), items[2]:getPositionY(),
     items[3]:getPositionY(), list:getScorllDirection(), list:getIndex(items[2]), tolua.type(list:getItem(0)))
 print("list events", table.concat(listEvents, ","))
