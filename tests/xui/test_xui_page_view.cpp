@@ -141,10 +141,12 @@ TEST_F(PageViewTest, PageOperationsRefuseBadArguments) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
 
     XLayout* first = v->getPage(0);
+    first->retain();  // the view held the last reference
     v->insertPage(XLayout::create(), 2);
     v->removePage(first);
     EXPECT_EQ(v->getIndex(first), -1);
     EXPECT_EQ(first->getParent(), nullptr);
+    first->release();
     v->removePageByIndex(9);
     v->removeFirstPage();
     v->removeLastPage();
