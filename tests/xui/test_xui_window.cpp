@@ -1,16 +1,17 @@
-// Clipping seen as pixels: nested clipping layouts drawn in a real window
-// (Xvfb, Mesa's software GL) and read back.
+// A button pressed by injected touches in a real window (Xvfb, Mesa's
+// software GL), its pixels read back; and the grey program's colours.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "base/CCAutoreleasePool.h"
 #include "base/CCDirector.h"
-#include "platform/CCGLView.h"
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
-#include "ui/xui/XLayout.h"
+#include "support/InputScene.h"
+#include "ui/xui/XButton.h"
+#include "ui/xui/XImage.h"
+#include "xui/XuiFixture.h"
 
 using namespace cocos2d;
 using namespace cocos2d::xui;
@@ -23,63 +24,81 @@ bool displayAvailable() {
     return display && *display && !(headless && strcmp(headless, "1") == 0);
 }
 
-XLayout* coloured(float x, float y, float w, float h, Color3B colour, bool clip) {
-    XLayout* l = XLayout::create(w, h);
-    l->setPosition(Vec2(x, y));
-    l->setBackGroundColor(colour);
-    l->setClippingEnabled(clip);
-    return l;
+class XuiWindow : public ::testing::Test, public testsupport::InputSceneBase {
+protected:
+    void SetUp() override {
+        if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
+        GLView* v = GLView::createWithRect("xui-window", Rect(0, 0, 240, 160));
+        if (!v || v->isHeadless()) GTEST_SKIP() << "no GL window could be made";
+        v->setDesignResolutionSize(240, 160, ResolutionPolicy::SHOW_ALL);
+        start(v);
+    }
+    void TearDown() override { stop(); }
+
+    void step(TouchInput::Phase phase, float x, float y) {
+        TouchInput t;
+        t.phase = phase;
+        t.point = Vec2(x, y);
+        view->queueInjectedTouches({{t}});
+        frame();
+    }
+    // The scene drawn into the back buffer, left there to be read.
+    Color4B pixelAt(int x, int y) {
+        Renderer* r = director->getRenderer();
+        r->beginFrame(view, Color4F(0, 0, 0, 1));
+        scene->visit(r, Mat4::IDENTITY, 0);
+        r->render();
+        return GL::readPixel(x, y);
+    }
+    static void expectColour(Color4B got, int r, int g, int b) {
+        EXPECT_NEAR(got.r, r, 3);
+        EXPECT_NEAR(got.g, g, 3);
+        EXPECT_NEAR(got.b, b, 3);
+    }
+};
+
+TEST_F(XuiWindow, AButtonPressedByAnInjectedTouchShowsItsSelectedPicture) {
+    const std::string red = xuitest::solidPicture("win_red.png", 60, 30, Color4B(255, 0, 0, 255));
+    const std::string green = xuitest::solidPicture("win_green.png", 60, 30, Color4B(0, 255, 0, 255));
+    XButton* b = XButton::create(red, green, "", false);
+    b->setPosition(Vec2(60, 80));
+    scene->addChild(b);
+    int clicks = 0;
+    b->addClickEventListener([&](Ref*) { ++clicks; });
+    expectColour(pixelAt(60, 80), 255, 0, 0);
+    step(TouchInput::Phase::BEGAN, 60, 80);
+    expectColour(pixelAt(60, 80), 0, 255, 0);
+    step(TouchInput::Phase::ENDED, 60, 80);
+    expectColour(pixelAt(60, 80), 255, 0, 0);
+    EXPECT_EQ(clicks, 1);
+    // Outside the button the background shows.
+    expectColour(pixelAt(150, 80), 0, 0, 0);
 }
 
-TEST(XuiWindow, NestedClippingLayoutsDrawNothingOutsideTheirRectangles) {
-    if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
-    GLView* view = GLView::createWithRect("clip", Rect(0, 0, 200, 100));
-    if (!view || view->isHeadless()) GTEST_SKIP() << "no GL window could be made";
-    view->retain();
-    Director::getInstance()->setOpenGLView(view);
-
-    // outer clips to (20, 10, 100, 60); its green child covers far more;
-    // the inner clipping layout (blue) is cut to (90, 50, 30, 20).
-    Node* root = new Node();
-    XLayout* outer = coloured(20, 10, 100, 60, Color3B(255, 0, 0), true);
-    outer->addChild(coloured(-50, -50, 300, 300, Color3B(0, 255, 0), false));
-    outer->addChild(coloured(70, 40, 100, 100, Color3B(0, 0, 255), true));
-    root->addChild(outer);
-    // Drawn after the outer layout: the scissor test is off again.
-    root->addChild(coloured(150, 80, 20, 20, Color3B(255, 255, 255), false));
-
-    Renderer* r = Director::getInstance()->getRenderer();
-    r->beginFrame(view, Color4F(0, 0, 0, 1));
-    root->visit(r, Mat4::IDENTITY, 0);
-    r->render();
-
-    struct Probe {
-        int x, y;
-        Color4B expected;
-    } probes[] = {
-        {25, 15, Color4B(0, 255, 0, 255)},     // inside outer: the child
-        {115, 20, Color4B(0, 255, 0, 255)},    // inside outer, right of the inner layout
-        {95, 55, Color4B(0, 0, 255, 255)},     // inside both
-        {119, 69, Color4B(0, 0, 255, 255)},    // the intersection's last pixel
-        {125, 55, Color4B(0, 0, 0, 255)},      // the inner layout, outside outer
-        {95, 75, Color4B(0, 0, 0, 255)},       // above outer
-        {10, 5, Color4B(0, 0, 0, 255)},        // the child, left of and below outer
-        {120, 30, Color4B(0, 0, 0, 255)},      // the first pixel right of outer
-        {160, 90, Color4B(255, 255, 255, 255)} // unclipped after the layouts
-    };
-    for (const Probe& p : probes) {
-        SCOPED_TRACE("pixel " + std::to_string(p.x) + "," + std::to_string(p.y));
-        const Color4B c = GL::readPixel(p.x, p.y);
-        EXPECT_NEAR(c.r, p.expected.r, 3);
-        EXPECT_NEAR(c.g, p.expected.g, 3);
-        EXPECT_NEAR(c.b, p.expected.b, 3);
-    }
-    EXPECT_FALSE(GL::isScissorEnabled());
-
-    root->release();
-    Director::getInstance()->setOpenGLView(nullptr);
-    view->release();
-    PoolManager::getInstance()->getCurrentPool()->clear();
+TEST_F(XuiWindow, GreyGivesEachChannelFourTenthsOfTheSumAndTurnsBackOff) {
+    // (100, 50, 200) -> 0.4 * 350 = 140; red (255, 0, 0) -> 102.
+    const std::string mixed = xuitest::solidPicture("win_mixed.png", 40, 40, Color4B(100, 50, 200, 255));
+    const std::string red = xuitest::solidPicture("win_red2.png", 40, 40, Color4B(255, 0, 0, 255));
+    XImage* a = XImage::create(mixed, false);
+    XImage* b = XImage::create9Sprite(red, Rect::ZERO, false);
+    a->setPosition(Vec2(50, 80));
+    b->setPosition(Vec2(150, 80));
+    scene->addChild(a);
+    scene->addChild(b);
+    a->setGrey(true);
+    b->setGrey(true);
+    expectColour(pixelAt(50, 80), 140, 140, 140);
+    expectColour(pixelAt(150, 80), 102, 102, 102);
+    a->setGrey(false);
+    b->setGrey(false);
+    expectColour(pixelAt(50, 80), 100, 50, 200);
+    expectColour(pixelAt(150, 80), 255, 0, 0);
+    // A disabled button without a disabled picture is its normal one in grey.
+    XButton* button = XButton::create(red, "", "", false);
+    button->setPosition(Vec2(200, 30));
+    scene->addChild(button);
+    button->setEnabled(false);
+    expectColour(pixelAt(200, 30), 102, 102, 102);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 namespace cocos2d {
 class GameScene;
+class Sprite;
 }
 
 // The scripts' process-level toolbox: their update and stop handlers, restart
@@ -48,6 +49,13 @@ public:
     static long long _lshift(long long v, int n);
     static long long _rshift(long long v, int n);
     static long long _merge64(unsigned int lo, unsigned int hi);
+
+    // The widget library's grey switch and UTF-8 helpers.
+    static void makeGray(cocos2d::Sprite* sprite, bool grey);
+    static int utf8CharCount(const std::string& text);
+    static int utf8FontCount(const std::string& text);
+    static std::string utf8TruncateByByteCount(const std::string& text, int count);
+    static std::string utf8TruncateByFontCount(const std::string& text, int count);
 
 private:
     AdapterToLua() = default;

@@ -18,13 +18,13 @@ int register_all_xui(lua_State* L) {
 
     // lua_register_xui_XRichElement(L);
 
-    // lua_register_xui_XImage(L);
+    lua_register_xui_XImage(L);
 
     lua_register_xui_XLayout(L);
 
     lua_register_xui_XScrollView(L);
 
-    // lua_register_xui_XScale9Sprite(L);
+    lua_register_xui_XScale9Sprite(L);
 
     // lua_register_xui_XRichElementText(L);
 
@@ -36,9 +36,9 @@ int register_all_xui(lua_State* L) {
 
     // lua_register_xui_XEditBox(L);
 
-    // lua_register_xui_XButton(L);
+    lua_register_xui_XButton(L);
 
-    // lua_register_xui_XCheckBox(L);
+    lua_register_xui_XCheckBox(L);
 
     // lua_register_xui_XRichElementCustom(L);
 
@@ -50,7 +50,7 @@ int register_all_xui(lua_State* L) {
 
     lua_register_xui_XPageView(L);
 
-    // lua_register_xui_XCommon(L);
+    lua_register_xui_XCommon(L);
 
     tolua_endmodule(L);
     return 1;
