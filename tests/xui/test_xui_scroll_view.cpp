@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ContainerScene.h"
+#include "ui/xui/XButton.h"
 #include "ui/xui/XScrollView.h"
 
 using namespace cocos2d;
@@ -242,22 +243,31 @@ TEST_F(ScrollViewTest, APressedChildIsCancelledOnceTheDragPassesFivePoints) {
         const char* name;
         float step;  // per frame, three frames
         bool propagate;
+        bool button;  // an XButton rather than a bare touch-enabled widget
         Lines child;
         float scrolled;  // by the drag, before the release
     } cases[] = {
-        {"a small drag still clicks", 1.5f, true, {"0", "1", "1", "1", "2", "click"}, 4.5f},
-        {"a drag past 5 points scrolls", 4, true, {"0", "1", "3"}, 12},
-        {"a child that keeps its touches", 10, false, {"0", "1", "1", "1", "2", "click"}, 0},
+        {"a small drag still clicks", 1.5f, true, false, {"0", "1", "1", "1", "2", "click"}, 4.5f},
+        {"a drag past 5 points scrolls", 4, true, false, {"0", "1", "3"}, 12},
+        {"a child that keeps its touches", 10, false, false, {"0", "1", "1", "1", "2", "click"}, 0},
+        {"a button clicks after a small drag", 1.5f, true, true, {"0", "1", "1", "1", "2", "click"}, 4.5f},
+        {"a button's drag scrolls", 4, true, true, {"0", "1", "3"}, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         scene->removeAllChildren();
         XScrollView* v = makeView(1, Size(200, 600), false);
         v->jumpToTop();
-        auto* child = new XWidget();
-        child->init();
-        child->autorelease();
-        child->setContentSize(Size(60, 60));
+        XWidget* child = nullptr;
+        if (c.button) {
+            child = XButton::create();  // no picture: sized as a plain widget
+            child->XWidget::setContentSize(Size(60, 60));
+        } else {
+            child = new XWidget();
+            child->init();
+            child->autorelease();
+            child->setContentSize(Size(60, 60));
+        }
         child->setPosition(Vec2(100, 500));  // the middle of the view while the top shows
         child->setTouchEnabled(true);
         child->setPropagateTouchEvent(c.propagate);
