@@ -1,22 +1,16 @@
-// The loading bar and the text widget drawn in a real window (Xvfb, Mesa's
-// software GL), read back as pixels.
+// Clipping seen as pixels: nested clipping layouts drawn in a real window
+// (Xvfb, Mesa's software GL) and read back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "2d/CCLayer.h"
-#include "2d/CCSpriteFrame.h"
-#include "2d/CCSpriteFrameCache.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCDirector.h"
 #include "platform/CCGLView.h"
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
-#include "renderer/CCTexture2D.h"
-#include "ui/xui/XLoadingBar.h"
-#include "ui/xui/XText.h"
+#include "ui/xui/XLayout.h"
 
 using namespace cocos2d;
 using namespace cocos2d::xui;
@@ -29,82 +23,63 @@ bool displayAvailable() {
     return display && *display && !(headless && strcmp(headless, "1") == 0);
 }
 
-class XuiWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
-        view_ = GLView::createWithRect("xui pixels", Rect(0, 0, 240, 80));
-        if (!view_ || view_->isHeadless()) GTEST_SKIP() << "no GL window could be made";
-        view_->retain();
-        Director::getInstance()->setOpenGLView(view_);
-        root_ = new Node();
-        LayerColor* background = LayerColor::create();
-        background->setColor(Color3B(0, 0, 255));
-        root_->addChild(background, -10);
-    }
-    void TearDown() override {
-        if (!view_ || view_->isHeadless()) return;
-        SpriteFrameCache::getInstance()->removeSpriteFrameByName("window_bar");
-        root_->release();
-        Director::getInstance()->setOpenGLView(nullptr);
-        view_->release();
-        PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    void draw() {
-        Renderer* r = Director::getInstance()->getRenderer();
-        r->beginFrame(view_, Color4F(0, 0, 0, 1));
-        root_->visit(r, Mat4::IDENTITY, 0);
-        r->render();
-    }
-    GLView* view_ = nullptr;
-    Node* root_ = nullptr;
-};
+XLayout* coloured(float x, float y, float w, float h, Color3B colour, bool clip) {
+    XLayout* l = XLayout::create(w, h);
+    l->setPosition(Vec2(x, y));
+    l->setBackGroundColor(colour);
+    l->setClippingEnabled(clip);
+    return l;
+}
 
-TEST_F(XuiWindow, AQuarterFullBarShowsItsLeftQuarterAndTextShowsInk) {
-    std::vector<uint8_t> red(200 * 20 * 4);
-    for (size_t i = 0; i < red.size(); i += 4) {
-        red[i] = 255;
-        red[i + 3] = 255;
-    }
-    auto* texture = new Texture2D();
-    texture->initWithData(red.data(), static_cast<ssize_t>(red.size()), PixelFormat::RGBA8888, 200, 20, Size(200, 20));
-    SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, 200, 20)),
-                                                    "window_bar");
-    texture->release();
-    XLoadingBar* bar = XLoadingBar::create("window_bar", true);
-    bar->setAnchorPoint(Vec2(0, 0));
-    bar->setPosition(20, 10);  // x 20..220, y 10..30
-    bar->setPercent(25);       // red from x 20 to 70
-    root_->addChild(bar);
-    XText* text = XText::create("WWWW", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 30);
-    text->setTextColor(Color4B(255, 255, 255, 255));
-    text->setAnchorPoint(Vec2(0, 0));
-    text->setPosition(20, 40);
-    root_->addChild(text);
-    draw();
-    const struct {
+TEST(XuiWindow, NestedClippingLayoutsDrawNothingOutsideTheirRectangles) {
+    if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
+    GLView* view = GLView::createWithRect("clip", Rect(0, 0, 200, 100));
+    if (!view || view->isHeadless()) GTEST_SKIP() << "no GL window could be made";
+    view->retain();
+    Director::getInstance()->setOpenGLView(view);
+
+    // outer clips to (20, 10, 100, 60); its green child covers far more;
+    // the inner clipping layout (blue) is cut to (90, 50, 30, 20).
+    Node* root = new Node();
+    XLayout* outer = coloured(20, 10, 100, 60, Color3B(255, 0, 0), true);
+    outer->addChild(coloured(-50, -50, 300, 300, Color3B(0, 255, 0), false));
+    outer->addChild(coloured(70, 40, 100, 100, Color3B(0, 0, 255), true));
+    root->addChild(outer);
+    // Drawn after the outer layout: the scissor test is off again.
+    root->addChild(coloured(150, 80, 20, 20, Color3B(255, 255, 255), false));
+
+    Renderer* r = Director::getInstance()->getRenderer();
+    r->beginFrame(view, Color4F(0, 0, 0, 1));
+    root->visit(r, Mat4::IDENTITY, 0);
+    r->render();
+
+    struct Probe {
         int x, y;
         Color4B expected;
-    } probes[] = {{21, 20, Color4B(255, 0, 0, 255)},
-                  {68, 20, Color4B(255, 0, 0, 255)},
-                  {72, 20, Color4B(0, 0, 255, 255)},
-                  {210, 20, Color4B(0, 0, 255, 255)}};
-    for (const auto& p : probes) {
-        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
-        const Color4B got = GL::readPixel(p.x, p.y);
-        EXPECT_NEAR(got.r, p.expected.r, 3);
-        EXPECT_NEAR(got.g, p.expected.g, 3);
-        EXPECT_NEAR(got.b, p.expected.b, 3);
+    } probes[] = {
+        {25, 15, Color4B(0, 255, 0, 255)},     // inside outer: the child
+        {115, 20, Color4B(0, 255, 0, 255)},    // inside outer, right of the inner layout
+        {95, 55, Color4B(0, 0, 255, 255)},     // inside both
+        {119, 69, Color4B(0, 0, 255, 255)},    // the intersection's last pixel
+        {125, 55, Color4B(0, 0, 0, 255)},      // the inner layout, outside outer
+        {95, 75, Color4B(0, 0, 0, 255)},       // above outer
+        {10, 5, Color4B(0, 0, 0, 255)},        // the child, left of and below outer
+        {120, 30, Color4B(0, 0, 0, 255)},      // the first pixel right of outer
+        {160, 90, Color4B(255, 255, 255, 255)} // unclipped after the layouts
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE("pixel " + std::to_string(p.x) + "," + std::to_string(p.y));
+        const Color4B c = GL::readPixel(p.x, p.y);
+        EXPECT_NEAR(c.r, p.expected.r, 3);
+        EXPECT_NEAR(c.g, p.expected.g, 3);
+        EXPECT_NEAR(c.b, p.expected.b, 3);
     }
-    // Some ink of the white text lies within its rectangle.
-    const Size size = text->getContentSize();
-    int white = 0;
-    for (int x = 20; x < 20 + static_cast<int>(size.width); x += 2)
-        for (int y = 40; y < 40 + static_cast<int>(size.height) && y < 80; y += 2) {
-            const Color4B c = GL::readPixel(x, y);
-            white += c.r > 200 && c.g > 200;
-        }
-    EXPECT_GT(white, 10);
+    EXPECT_FALSE(GL::isScissorEnabled());
+
+    root->release();
+    Director::getInstance()->setOpenGLView(nullptr);
+    view->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 // The widgets' listener setters that take Lua functions, added to the class
 // tables register_all_xui made.
+#include <typeinfo>
+
 #include "bindings/lua_registration.h"
 #include "bindings/lua_xui_listener.h"
 #include "base/CCTouch.h"
+#include "scripting/LuaBindingHelpers.h"
 #include "ui/xui/XEditBox.h"
 #include "ui/xui/XJoystick.h"
+#include "ui/xui/XListView.h"
 #include "ui/xui/XLoadingBar.h"
+#include "ui/xui/XPageView.h"
+#include "ui/xui/XScrollView.h"
 #include "ui/xui/XSlider.h"
 #include "ui/xui/XWidget.h"
 
@@ -54,6 +60,86 @@ int lua_cocos2dx_XWidget_addLongTouchEventListener(lua_State* L) {
     self->addLongTouchEventListener(
         [handler](Ref* sender, float held) { ListenerCall(sender, kWidgetType).number(held).call(handler); });
     return 0;
+}
+
+int lua_cocos2dx_XScrollView_addScrollEventListener(lua_State* L) {
+    if (!L) return 0;
+    int handler = 0;
+    auto* self = xuibind::listenerArguments<XScrollView>(L, "xui.XScrollView",
+                                                         "lua_cocos2dx_XScrollView_addScrollEventListener",
+                                                         "addScrollEventListener", "XScrollView", &handler);
+    if (!self) return 0;
+    xuibind::holdHandler(self, handler, ListenerSlot::SCROLL);
+    self->addScrollEventListener([handler](Ref* sender, ScrollEventType type, float dx, float dy) {
+        ListenerCall(sender, "XScrollView").integer(static_cast<int>(type)).number(dx).number(dy).call(handler);
+    });
+    return 0;
+}
+
+int lua_cocos2dx_XListView_addListEventListener(lua_State* L) {
+    if (!L) return 0;
+    int handler = 0;
+    auto* self = xuibind::listenerArguments<XListView>(L, "xui.XListView",
+                                                       "lua_cocos2dx_XListView_addListEventListener",
+                                                       "addListEventListener", "XListView", &handler);
+    if (!self) return 0;
+    xuibind::holdHandler(self, handler, ListenerSlot::LIST);
+    self->addListEventListener([handler](Ref* sender, XuiListEventType type, int index) {
+        ListenerCall(sender, "XListView").integer(static_cast<int>(type)).integer(index).call(handler);
+    });
+    return 0;
+}
+
+int lua_cocos2dx_XPageView_addPageEventListener(lua_State* L) {
+    if (!L) return 0;
+    int handler = 0;
+    auto* self = xuibind::listenerArguments<XPageView>(L, "xui.XPageView",
+                                                       "lua_cocos2dx_XPageView_addPageEventListener",
+                                                       "addPageEventListener", "XPageView", &handler);
+    if (!self) return 0;
+    xuibind::holdHandler(self, handler, ListenerSlot::PAGE);
+    self->addPageEventListener(
+        [handler](Ref* sender, int index) { ListenerCall(sender, "XPageView").integer(index).call(handler); });
+    return 0;
+}
+
+// An array of the widgets, each under its own class's registered type; a
+// widget of an unregistered class is left out without leaving a hole.
+template <class W>
+void pushWidgetArray(lua_State* L, const Vector<W*>& widgets) {
+    lua_newtable(L);
+    int key = 1;
+    for (W* w : widgets) {
+        if (!w) continue;
+        auto it = g_luaType.find(typeid(*w).name());
+        if (it == g_luaType.end()) continue;
+        lua_pushnumber(L, key++);
+        toluafix_pushusertype_ccobject(L, static_cast<int>(w->_ID), &w->_luaID, static_cast<void*>(w),
+                                       it->second.c_str());
+        lua_rawset(L, -3);
+    }
+}
+
+int lua_xui_XListView_getItems(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    auto* self = lua_self<XListView>(L, "xui.XListView", "lua_xui_XListView_getItems");
+    if (argc != 0) {
+        lua_wrong_count("getItems", argc, 0);
+        return 0;
+    }
+    pushWidgetArray(L, self->getItems());
+    return 1;
+}
+
+int lua_xui_XPageView_getPages(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    auto* self = lua_self<XPageView>(L, "xui.XPageView", "lua_xui_XPageView_getPages");
+    if (argc != 0) {
+        lua_wrong_count("getPages", argc, 0);
+        return 0;
+    }
+    pushWidgetArray(L, self->getPages());
+    return 1;
 }
 
 int lua_cocos2dx_XJoystick_addJoystickEventListener(lua_State* L) {
@@ -127,6 +213,27 @@ void extendXWidget(lua_State* L) {
     lua_pop(L, 1);
 }
 
+void extendXScrollView(lua_State* L) {
+    if (!openClassTable(L, "xui.XScrollView")) return;
+    tolua_function(L, "addScrollEventListener", lua_cocos2dx_XScrollView_addScrollEventListener);
+    lua_pop(L, 1);
+}
+
+// getItems and getPages return arrays, which the generator does not write.
+void extendXListView(lua_State* L) {
+    if (!openClassTable(L, "xui.XListView")) return;
+    tolua_function(L, "addListEventListener", lua_cocos2dx_XListView_addListEventListener);
+    lua_method_function(L, "getItems", lua_xui_XListView_getItems, "xui.XListView");
+    lua_pop(L, 1);
+}
+
+void extendXPageView(lua_State* L) {
+    if (!openClassTable(L, "xui.XPageView")) return;
+    tolua_function(L, "addPageEventListener", lua_cocos2dx_XPageView_addPageEventListener);
+    lua_method_function(L, "getPages", lua_xui_XPageView_getPages, "xui.XPageView");
+    lua_pop(L, 1);
+}
+
 void extendXJoystick(lua_State* L) {
     if (!openClassTable(L, "xui.XJoystick")) return;
     tolua_function(L, "addJoystickEventListener", lua_cocos2dx_XJoystick_addJoystickEventListener);
@@ -164,11 +271,11 @@ int register_all_xui_manual(lua_State* L) {
 
     extendXSlider(L);
 
-    // extendXScrollView(L);
+    extendXScrollView(L);
 
-    // extendXListView(L);
+    extendXListView(L);
 
-    // extendXPageView(L);
+    extendXPageView(L);
 
     extendXEditBox(L);
 

@@ -20,9 +20,9 @@ int register_all_xui(lua_State* L) {
 
     lua_register_xui_XImage(L);
 
-    // lua_register_xui_XLayout(L);
+    lua_register_xui_XLayout(L);
 
-    // lua_register_xui_XScrollView(L);
+    lua_register_xui_XScrollView(L);
 
     lua_register_xui_XScale9Sprite(L);
 
@@ -44,11 +44,11 @@ int register_all_xui(lua_State* L) {
 
     lua_register_xui_XText(L);
 
-    // lua_register_xui_XListView(L);
+    lua_register_xui_XListView(L);
 
     lua_register_xui_XJoystick(L);
 
-    // lua_register_xui_XPageView(L);
+    lua_register_xui_XPageView(L);
 
     lua_register_xui_XCommon(L);
 
