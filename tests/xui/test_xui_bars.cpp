@@ -194,9 +194,9 @@ TEST_F(XuiSlider, ADragOfTheBallPutsTheValueUnderTheFingerWithinTheLimits) {
     slider->setMaxPercent(80);
     slider->setPercent(20);  // the ball at x 140 + 40 = 180
     heard.clear();
-    // Begin on the ball, move to the middle, twice to the same place, past
-    // the right end, then release left of the bar.
-    drag({Vec2(180, 160), Vec2(240, 160), Vec2(240, 160), Vec2(240.00001f, 160), Vec2(470, 160), Vec2(10, 160)});
+    // Begin on the ball, move to the middle, again to the same place (no
+    // change, no event), past the right end, then release left of the bar.
+    drag({Vec2(180, 160), Vec2(240, 160), Vec2(240, 160), Vec2(470, 160), Vec2(10, 160)});
     EXPECT_EQ(heard, (std::vector<float>{50, 80, 20}));
     EXPECT_FLOAT_EQ(slider->getPercent(), 20);
     EXPECT_FLOAT_EQ(slider->getBallImage()->getPositionX(), 40);

@@ -29,7 +29,7 @@ bool displayAvailable() {
     return display && *display && !(headless && strcmp(headless, "1") == 0);
 }
 
-class XuiWindow : public ::testing::Test {
+class XuiRestWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
@@ -60,7 +60,7 @@ protected:
     Node* root_ = nullptr;
 };
 
-TEST_F(XuiWindow, AQuarterFullBarShowsItsLeftQuarterAndTextShowsInk) {
+TEST_F(XuiRestWindow, AQuarterFullBarShowsItsLeftQuarterAndTextShowsInk) {
     std::vector<uint8_t> red(200 * 20 * 4);
     for (size_t i = 0; i < red.size(); i += 4) {
         red[i] = 255;

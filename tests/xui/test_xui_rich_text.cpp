@@ -206,7 +206,8 @@ TEST_F(XuiRichText, AlignmentMovesTheBlockWithoutALayoutAndUnderlinesShareOneNod
     u->pushBackElement(first);
     u->pushBackElement(run("\n"));
     u->pushBackElement(second);
-    u->refreshView();
+    scene->addChild(u);
+    frame();
     int drawNodes = 0;
     for (Node* n : u->getinnerContainer()->getChildren()) {
         if (auto* d = dynamic_cast<DrawNode*>(n)) {

@@ -34,7 +34,9 @@ TEST_F(XuiText, TheFontTestChoosesTtfOrSystemFontAndDimensionsAreTruncated) {
         EXPECT_EQ(t->getHorizontalAlignment(), 1);
         EXPECT_EQ(t->getVerticalAlignment(), 2);
         EXPECT_EQ(t->getString(), "abc");
-        if (!c.system) EXPECT_FLOAT_EQ(t->getLabel()->getTTFConfig().fontSize, 20);
+        if (!c.system) {
+            EXPECT_FLOAT_EQ(t->getLabel()->getTTFConfig().fontSize, 20);
+        }
         EXPECT_EQ(t->getDescription(), "XText");
     }
     // Switching kinds by name; a TTF after a plain create keeps a drawable size.
