@@ -105,7 +105,16 @@ local function count()
     for _ in pairs(functions) do n = n + 1 end
     return n
 end
-local before = count()
+local frames = 0
+local before
+AdapterToLua:getInstance():setUpdateHandler(function()
+    frames = frames + 1
+    if frames == 3 then
+        print("released " .. (count() - before))
+        AdapterToLua:endGame(false)
+    end
+end)
+before = count()
 local slider = XSlider:create()
 local heard = {}
 for i = 1, 3 do slider:addSliderEventListener(function(s, p) heard[#heard + 1] = tolua.type(s) .. " " .. i .. " " .. p end) end
@@ -126,11 +135,3 @@ print("not function " .. tostring(not ok) .. " " .. tostring(err):gsub("\n.*", "
 ok, err = pcall(XEditBox.addEditBoxEventListener, XLoadingBar:create(), function() end)
 print("class type " .. tostring(err):gsub("\n.*", ""))
 
-local frames = 0
-AdapterToLua:getInstance():setUpdateHandler(function()
-    frames = frames + 1
-    if frames == 3 then
-        print("released " .. (count() - before))
-        AdapterToLua:endGame(false)
-    end
-end)
