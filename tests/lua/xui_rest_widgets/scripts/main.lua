@@ -80,6 +80,7 @@ run("XRichText", {
     {"max line", function() local r = XRichText:create() r:setMaxLine(65537) return r:getMaxLine() end, "1"},
     {"defaults", function() local r = XRichText:create() return {r:getMaxLine(), r:getVerticalSpace(), r:isIgnoreSize(), r:isClippingContent(), r:getinnerContainer()} end, "{1=65535,2=0,3=false,4=false,5=xui.XLayout}"},
     {"types", function() return {XRichElementText:create("a", ttf, 20):getType(), XRichElementImage:create("x"):getType(), XRichElementCustom:create(cc.Node:create()):getType()} end, "{1=1,2=2,3=3}"},
+    {"opacity low 8 bits", function() local r = XRichText:create() local e = XRichElementText:create("a", ttf, 20, {r = 1, g = 2, b = 3}, 300) e:setTag(7) r:pushBackElement(e) r:refreshView() local l = r:getinnerContainer():getChildByTag(7) return {l:getOpacity(), tolua.type(l)} end, "{1=44,2=cc.Label}"},
     {"custom nil", function() return XRichElementCustom:create(nil) end, "nil"},
     {"image tag", function() local e = XRichElementImage:create("x", false) local t = e:getTag() e:setTag(5) return {t, e:getTag()} end, "{1=1,2=5}"},
     {"text element", function() local e = XRichElementText:create("a", ttf, 20, {r = 1, g = 2, b = 3}, 300) e:enableShadow() e:enableOutline({r = 0, g = 0, b = 0, a = 255}) e:setUnderLine(true) e:setTag(4) return {e:getUnderLine(), e:getTag()} end, "{1=true,2=4}"},
