@@ -264,11 +264,7 @@ void XRichText::wrapTextSegment(const std::string& text, const XRichTextStyle& s
         // narrower than the run's first character.
         if (head.empty() && emptyLine) head = XCommon::utf8TruncateByCharCount(rest, 1);
         if (!head.empty()) {
-            Label* headLabel = createRichTextLabel(head, style);
-            if (headLabel) {
-                appendToLine(headLabel);
-                _freeWidth -= headLabel->getContentSize().width;
-            }
+            if (Label* headLabel = createRichTextLabel(head, style)) appendToLine(headLabel);
         }
         if (!openLine()) return;
         if (head.size() >= rest.size()) return;
