@@ -201,6 +201,13 @@ TEST_F(XuiSlider, ADragOfTheBallPutsTheValueUnderTheFingerWithinTheLimits) {
     EXPECT_FLOAT_EQ(slider->getPercent(), 20);
     EXPECT_FLOAT_EQ(slider->getBallImage()->getPositionX(), 40);
 
+    // The ball grows while pressed.
+    press(180, 160);
+    EXPECT_FLOAT_EQ(slider->getBallImage()->getScaleX(), 1.1f);
+    release(180, 160);
+    EXPECT_FLOAT_EQ(slider->getBallImage()->getScaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(slider->getPercent(), 20);
+
     // A touch on the bar alone does nothing.
     heard.clear();
     drag({Vec2(300, 160), Vec2(320, 160), Vec2(330, 160)});

@@ -7,6 +7,7 @@
 
 #include "2d/CCLabel.h"
 #include "XuiPictures.h"
+#include "base/CCIMEDispatcher.h"
 #include "os/Win32InputBox.h"
 #include "ui/xui/XEditBox.h"
 #include "ui/xui/XEditBoxImplWin.h"
@@ -151,16 +152,23 @@ TEST_F(XuiEditBox, PasswordModePlaceholderAndStoredValues) {
     EXPECT_EQ(shown->getPosition(), Vec2(150, 0));
 }
 
-TEST_F(XuiEditBox, KeyboardNotificationsAloneSendZeroToThree) {
+TEST_F(XuiEditBox, KeyboardNotificationsAloneSendZeroToThreeAndTypingDoesNotReachTheBox) {
     IMEKeyboardNotificationInfo info;
     info.begin = Rect(0, 0, 480, 100);
     info.end = Rect(0, 0, 480, 160);
-    box->keyboardWillShow(info);
-    box->keyboardDidShow(info);
-    box->keyboardWillHide(info);
-    box->keyboardDidHide(info);
+    IMEDispatcher* ime = IMEDispatcher::sharedDispatcher();
+    ime->dispatchKeyboardWillShow(info);
+    ime->dispatchKeyboardDidShow(info);
+    ime->dispatchKeyboardWillHide(info);
+    ime->dispatchKeyboardDidHide(info);
     EXPECT_EQ(events, (std::vector<std::string>{"0", "1", "2", "3"}));
     EXPECT_FLOAT_EQ(box->getAdjustHeight(), 60);
+    // Nothing is edited in place: the box never takes the typed text.
+    box->setText("kept");
+    EXPECT_FALSE(box->attachWithIME());
+    ime->dispatchInsertText("x", 1);
+    ime->dispatchDeleteBackward();
+    EXPECT_EQ(box->getText(), "kept");
 }
 
 TEST(XuiEditBoxBare, ABoxWithoutPlatformViewTakesEveryCall) {
