@@ -6,9 +6,13 @@
 #include "bindings/lua_xui_listener.h"
 #include "base/CCTouch.h"
 #include "scripting/LuaBindingHelpers.h"
+#include "ui/xui/XEditBox.h"
+#include "ui/xui/XJoystick.h"
 #include "ui/xui/XListView.h"
+#include "ui/xui/XLoadingBar.h"
 #include "ui/xui/XPageView.h"
 #include "ui/xui/XScrollView.h"
+#include "ui/xui/XSlider.h"
 #include "ui/xui/XWidget.h"
 
 using namespace cocos2d;
@@ -138,6 +142,59 @@ int lua_xui_XPageView_getPages(lua_State* L) {
     return 1;
 }
 
+int lua_cocos2dx_XJoystick_addJoystickEventListener(lua_State* L) {
+    if (!L) return 0;
+    int handler = 0;
+    auto* self = xuibind::listenerArguments<XJoystick>(L, "xui.XJoystick",
+                                                       "lua_cocos2dx_XJoystick_addJoystickEventListener",
+                                                       "addJoystickEventListener", "XJoystick", &handler);
+    if (!self) return 0;
+    xuibind::holdHandler(self, handler, ListenerSlot::JOYSTICK);
+    self->addJoystickEventListener([handler](Ref* sender, JoystickEventType type, float dx, float dy) {
+        ListenerCall(sender, "XJoystick").integer(static_cast<int>(type)).number(dx).number(dy).call(handler);
+    });
+    return 0;
+}
+
+int lua_cocos2dx_XLoadingBar_addLoadingEventListener(lua_State* L) {
+    if (!L) return 0;
+    int handler = 0;
+    auto* self = xuibind::listenerArguments<XLoadingBar>(L, "xui.XLoadingBar",
+                                                         "lua_cocos2dx_XLoadingBar_addLoadingEventListener",
+                                                         "addLoadingEventListener", "XLoadingBar", &handler);
+    if (!self) return 0;
+    xuibind::holdHandler(self, handler, ListenerSlot::LOADING);
+    self->addLoadingEventListener(
+        [handler](Ref* sender, float percent) { ListenerCall(sender, "XLoadingBar").number(percent).call(handler); });
+    return 0;
+}
+
+int lua_cocos2dx_XSlider_addSliderEventListener(lua_State* L) {
+    if (!L) return 0;
+    int handler = 0;
+    auto* self = xuibind::listenerArguments<XSlider>(L, "xui.XSlider", "lua_cocos2dx_XSlider_addSliderEventListener",
+                                                     "addSliderEventListener", "XSlider", &handler);
+    if (!self) return 0;
+    xuibind::holdHandler(self, handler, ListenerSlot::SLIDER);
+    self->addSliderEventListener(
+        [handler](Ref* sender, float percent) { ListenerCall(sender, "XSlider").number(percent).call(handler); });
+    return 0;
+}
+
+int lua_cocos2dx_XEditBox_addEditBoxEventListener(lua_State* L) {
+    if (!L) return 0;
+    int handler = 0;
+    auto* self = xuibind::listenerArguments<XEditBox>(L, "xui.XEditBox",
+                                                      "lua_cocos2dx_XEditBox_addEditBoxEventListener",
+                                                      "addEditBoxEventListener", "XEditBox", &handler);
+    if (!self) return 0;
+    xuibind::holdHandler(self, handler, ListenerSlot::EDIT_BOX);
+    self->addEditBoxEventListener([handler](Ref* sender, XEditBoxEventType type) {
+        ListenerCall(sender, "XEditBox").integer(static_cast<int>(type)).call(handler);
+    });
+    return 0;
+}
+
 // Opens the class table registered under `luaType` (its metatable), or
 // returns false when the class is not registered.
 bool openClassTable(lua_State* L, const char* luaType) {
@@ -177,6 +234,30 @@ void extendXPageView(lua_State* L) {
     lua_pop(L, 1);
 }
 
+void extendXJoystick(lua_State* L) {
+    if (!openClassTable(L, "xui.XJoystick")) return;
+    tolua_function(L, "addJoystickEventListener", lua_cocos2dx_XJoystick_addJoystickEventListener);
+    lua_pop(L, 1);
+}
+
+void extendXLoadingBar(lua_State* L) {
+    if (!openClassTable(L, "xui.XLoadingBar")) return;
+    tolua_function(L, "addLoadingEventListener", lua_cocos2dx_XLoadingBar_addLoadingEventListener);
+    lua_pop(L, 1);
+}
+
+void extendXSlider(lua_State* L) {
+    if (!openClassTable(L, "xui.XSlider")) return;
+    tolua_function(L, "addSliderEventListener", lua_cocos2dx_XSlider_addSliderEventListener);
+    lua_pop(L, 1);
+}
+
+void extendXEditBox(lua_State* L) {
+    if (!openClassTable(L, "xui.XEditBox")) return;
+    tolua_function(L, "addEditBoxEventListener", lua_cocos2dx_XEditBox_addEditBoxEventListener);
+    lua_pop(L, 1);
+}
+
 }  // namespace
 
 int register_all_xui_manual(lua_State* L) {
@@ -184,11 +265,11 @@ int register_all_xui_manual(lua_State* L) {
     // here, on its own line:
     extendXWidget(L);
 
-    // extendXJoystick(L);
+    extendXJoystick(L);
 
-    // extendXLoadingBar(L);
+    extendXLoadingBar(L);
 
-    // extendXSlider(L);
+    extendXSlider(L);
 
     extendXScrollView(L);
 
@@ -196,7 +277,7 @@ int register_all_xui_manual(lua_State* L) {
 
     extendXPageView(L);
 
-    // extendXEditBox(L);
+    extendXEditBox(L);
 
     return 1;
 }

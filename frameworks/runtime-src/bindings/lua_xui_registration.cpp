@@ -14,9 +14,9 @@ int register_all_xui(lua_State* L) {
     // adds its .bind file under bindings/xui/ enables the line.
     lua_register_xui_XWidget(L);
 
-    // lua_register_xui_XRichText(L);
+    lua_register_xui_XRichText(L);
 
-    // lua_register_xui_XRichElement(L);
+    lua_register_xui_XRichElement(L);
 
     lua_register_xui_XImage(L);
 
@@ -26,27 +26,27 @@ int register_all_xui(lua_State* L) {
 
     lua_register_xui_XScale9Sprite(L);
 
-    // lua_register_xui_XRichElementText(L);
+    lua_register_xui_XRichElementText(L);
 
-    // lua_register_xui_XSlider(L);
+    lua_register_xui_XSlider(L);
 
-    // lua_register_xui_XRichElementImage(L);
+    lua_register_xui_XRichElementImage(L);
 
-    // lua_register_xui_XLoadingBar(L);
+    lua_register_xui_XLoadingBar(L);
 
-    // lua_register_xui_XEditBox(L);
+    lua_register_xui_XEditBox(L);
 
     lua_register_xui_XButton(L);
 
     lua_register_xui_XCheckBox(L);
 
-    // lua_register_xui_XRichElementCustom(L);
+    lua_register_xui_XRichElementCustom(L);
 
-    // lua_register_xui_XText(L);
+    lua_register_xui_XText(L);
 
     lua_register_xui_XListView(L);
 
-    // lua_register_xui_XJoystick(L);
+    lua_register_xui_XJoystick(L);
 
     lua_register_xui_XPageView(L);
 
