@@ -63,7 +63,6 @@ b:addTouchEventListener(f, f)
 print("not function", err(b.addTouchEventListener, b, "x"))
 print("class type", err(XWidget.addClickEventListener, 5, f))
 print("self", err(XWidget.addLongTouchEventListener, nil, f))
-print("edit box absent", XEditBox == nil)
 
 -- Utilities, both ways in.
 local zh = "\228\184\173"
