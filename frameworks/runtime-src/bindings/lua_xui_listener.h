@@ -12,10 +12,9 @@
 
 namespace xuibind {
 
-// Each listener kind of a widget keeps one Lua handler: installing another
-// releases the one it replaces, so a script that sets its listener again and
-// again holds one registry reference, not a growing pile. Whatever is left
-// goes with the widget.
+// The listener kinds of the widgets. Every installed Lua handler stays held
+// for its widget until the widget goes (a replaced one too): the scripts are
+// written against that lifetime.
 enum class ListenerSlot : int {
     TOUCH = 0,
     CLICK,
@@ -29,10 +28,6 @@ enum class ListenerSlot : int {
     SLIDER,
 };
 
-inline cocos2d::ScriptHandlerMgr::HandlerType handlerType(ListenerSlot slot) {
-    return static_cast<cocos2d::ScriptHandlerMgr::HandlerType>(
-        static_cast<int>(cocos2d::ScriptHandlerMgr::HandlerType::EVENT_LISTENER) + 100 + static_cast<int>(slot));
-}
 
 // The steps before the install: returns the widget and fills `handler`, or
 // returns null (after raising or logging) when nothing may be installed.
@@ -69,10 +64,10 @@ W* listenerArguments(lua_State* L, const char* luaType, const char* binding, con
     return self;
 }
 
-// Holds `handler` for the widget under the slot's type, releasing the one it
-// replaces.
-inline void holdHandler(void* widget, int handler, ListenerSlot slot) {
-    cocos2d::ScriptHandlerMgr::getInstance()->addObjectHandler(widget, handler, handlerType(slot));
+// Holds `handler` for the widget, under a type of its own, until the widget
+// goes.
+inline void holdHandler(void* widget, int handler, ListenerSlot) {
+    cocos2d::ScriptHandlerMgr::getInstance()->addCustomHandler(widget, handler);
 }
 
 // Pushes the values of one event after the widget and calls the handler.

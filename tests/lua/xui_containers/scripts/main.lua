@@ -81,8 +81,8 @@ local pp = pages:getPages()
 print("pages", #pp, tolua.type(pp[1]), pages:getPageCount(), pages:getCurIndex(), tostring(pages:getPage(3)))
 print("page events", table.concat(pageEvents, ","))
 
--- Each listener holds one function; replacing it lets the old one go, and
--- the widget takes the last one with it.
+-- Every installed listener function stays held, a replaced one too, until
+-- the widget goes and takes them all with it.
 local held = functions()
 for i = 1, 5 do pages:addPageEventListener(function() end) end
 print("replaced", functions() - held)

@@ -99,7 +99,7 @@ run("XEditBox", {
     {"password", function() local e = XEditBox:create({width = 100, height = 30}, "no such background", {x = 0, y = 0, width = 0, height = 0}, false) e:setInputFlag(0) e:setText("abc") return {e:getText(), e:getContentSize(), e:getDescription()} end, "{1=abc,2={height=30,width=100},3=XEditBox}"},
 })
 
--- Handlers: replacing a listener keeps one reference; the widget's end frees it.
+-- Handlers: every installed listener stays held, a replaced one too; the widget's end frees them.
 local functions = debug.getregistry()["toluafix_refid_function_mapping"]
 local function count()
     local n = 0

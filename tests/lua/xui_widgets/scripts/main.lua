@@ -77,8 +77,8 @@ AdapterToLua:makeGray(nil, true)
 XCommon:makeGrey(image, false)
 print("grey", tolua.type(sprite), XCommon:getHighPrecisionTime() > 0)
 
--- The handler registry: each listener kind holds one function, released
--- when replaced and with its widget.
+-- The handler registry: every installed listener function stays held, a
+-- replaced one too, until its widget goes.
 local functions = debug.getregistry()["toluafix_refid_function_mapping"]
 local function count()
     local n = 0
