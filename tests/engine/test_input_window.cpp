@@ -146,12 +146,13 @@ TEST_F(WindowInput, TypedCharactersReachOnlyTheAttachedDelegateAndRaiseNoKeyboar
     attached.detachWithIME();
 }
 
-// Closes the dialog's window if the events never arrive, so that a broken
+// Closes the dialog's window if the events never arrive within a minute (the
+// first dialog loads its font, slow under the thread sanitizer), so that a broken
 // run fails instead of hanging.
 class Watchdog {
 public:
     explicit Watchdog(GLFWwindow* window) : _thread([this, window] {
-        for (int i = 0; i < 200 && !_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 1200 && !_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!_stop) {
             glfwSetWindowShouldClose(window, GLFW_TRUE);
             glfwPostEmptyEvent();
