@@ -92,7 +92,7 @@ function M.start(options)
         app.frames = app.frames + 1
         app.walker:update(dt)
         follow()
-        app.ping.update(dt)
+        app.ping.update()
         fpsClock, fpsFrames = fpsClock + dt, fpsFrames + 1
         if fpsClock >= 0.5 then
             app.fps = fpsFrames / fpsClock

@@ -8,12 +8,13 @@ local PING_TYPE = 0x0101
 local RETRY_SECONDS = 3
 
 function M.new(onStatus)
-    local self = { status = "no server", onStatus = onStatus, id = nil, clock = 0, waiting = false,
+    local self = { status = "", onStatus = onStatus, id = nil, clock = 0, waiting = false,
                    port = tonumber(os.getenv("GAME_PORT") or "") }
     local net = GameNetManager:getInstance()
     local msg = MsgHandler:getInstance()
 
     local function tell(text)
+        if text ~= self.status and not text:match("^ping ") then print("server: " .. text) end
         self.status = text
         if onStatus then onStatus(text) end
     end
@@ -50,8 +51,13 @@ function M.new(onStatus)
         tell(string.format("ping %.1f ms", ms))
     end)
 
-    function self.update(dt)
-        self.clock = self.clock + dt
+    -- Real time, not the frames' dt: the round trip and the retries are the
+    -- network's business.
+    function self.update()
+        local now = socket.gettime()
+        self.last = self.last or now
+        self.clock = self.clock + (now - self.last)
+        self.last = now
         if self.id then
             if self.clock >= 1 and not self.waiting then
                 self.clock = 0
