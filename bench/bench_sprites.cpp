@@ -26,6 +26,7 @@
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
+#include "testsprite_peer.h"
 
 using namespace cocos2d;
 using Clock = std::chrono::steady_clock;
@@ -34,7 +35,6 @@ namespace {
 
 constexpr int kFrames = 600;
 constexpr int kWidth = 960, kHeight = 640;
-const char* kPeerDir = "/usr/libexec/installed-tests/SDL2";
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
@@ -107,50 +107,6 @@ double ourFps(GLView* view, Texture2D* texture, int n) {
     return kFrames / s;
 }
 
-// testsprite2 prints its frames per second every five seconds and keeps
-// drawing after its iterations; it is stopped once its reports cover 600 frames.
-double peerFps(int n) {
-    int out[2];
-    if (pipe(out) != 0) return 0;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        close(out[1]);
-        if (chdir(kPeerDir) != 0) _exit(127);
-        setenv("SDL_RENDER_VSYNC", "0", 1);
-        const std::string count = std::to_string(n);
-        execl("./testsprite2", "testsprite2", "--renderer", "opengl", "--geometry", "960x640", "--iterations", "600",
-              count.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    if (pid < 0) {
-        close(out[0]);
-        return 0;
-    }
-    FILE* in = fdopen(out[0], "r");
-    char line[256];
-    double sum = 0, frames = 0;
-    int reports = 0;
-    const auto start = Clock::now();
-    while (frames < kFrames && seconds(start, Clock::now()) < 300 && fgets(line, sizeof(line), in)) {
-        const char* at = strstr(line, "frames per second");
-        if (!at) continue;
-        const char* num = strstr(line, "INFO: ");
-        const double fps = atof(num ? num + 6 : line);
-        sum += fps;
-        frames += fps * 5;
-        ++reports;
-    }
-    kill(pid, SIGTERM);
-    fclose(in);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return reports ? sum / reports : 0;
-}
-
 double headlessFrameMs(Texture2D* texture, int n) {
     Scene scene(n, texture);
     GLView* view = GLView::createWithRect("bench headless", Rect(0, 0, kWidth, kHeight));
@@ -189,14 +145,14 @@ int main(int argc, char** argv) {
             Director::getInstance()->setOpenGLView(nullptr);
             view->release();
             PoolManager::getInstance()->getCurrentPool()->clear();
-            const bool havePeer = access((std::string(kPeerDir) + "/testsprite2").c_str(), X_OK) == 0;
+            const bool havePeer = bench::haveTestsprite();
             printf("%-8s %12s %12s %8s   (960x640 window, vsync off, %d frames)\n", "sprites", "ours fps",
                    "peer fps", "ratio", kFrames);
             for (size_t i = 0; i < counts.size(); ++i) {
-                const double peer = havePeer ? peerFps(counts[i]) : 0;
+                const double peer = havePeer ? bench::testspriteFps(counts[i], kFrames) : 0;
                 printf("%-8d %12.1f %12.1f %8.2f\n", counts[i], ours[i], peer, peer > 0 ? ours[i] / peer : 0.0);
             }
-            if (!havePeer) printf("peer: %s/testsprite2 not found (Debian package libsdl2-tests)\n", kPeerDir);
+            if (!havePeer) printf("peer: %s/testsprite2 not found (Debian package libsdl2-tests)\n", bench::kTestspriteDir);
         } else {
             printf("no GL window could be made on DISPLAY=%s\n", display);
         }

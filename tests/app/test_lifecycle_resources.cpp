@@ -1,5 +1,5 @@
-// Where the resource manager sits in the application's cleanup rotation,
-// restart and shutdown.
+// Where the resource manager and the animation cache sit in the
+// application's cleanup rotation, restart and shutdown.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "engine/image_fixtures.h"
 #include "platform/CCFileUtils.h"
 #include "resource/ResourceMgr.h"
+#include "scene/AnimateInfo.h"
 #include "scripting/CCLuaEngine.h"
 
 using namespace cocos2d;
@@ -54,6 +55,7 @@ protected:
     }
     void TearDown() override {
         delete app_;
+        AnimateInfoCache::destroyInstance();
         ResourceMgr::destroyInstance();
         ScriptEngineManager::getInstance()->removeScriptEngine();
         gameClock = savedClock_;
@@ -105,6 +107,49 @@ TEST_F(LifecycleResources, ShutdownDestroysTheManager) {
     delete app_;  // runs the shutdown
     app_ = nullptr;
     EXPECT_EQ(ResourceMgr::getInstanceIfCreated(), nullptr);
+}
+
+// Notes whether the resource manager still exists when the info is freed.
+class ProbeInfo : public AnimateInfo {
+public:
+    ProbeInfo(const std::string& sheet, int* state) : AnimateInfo(sheet), _state(state) {}
+    ~ProbeInfo() override { *_state = ResourceMgr::getInstanceIfCreated() ? 1 : 2; }
+
+private:
+    int* _state;
+};
+
+TEST_F(LifecycleResources, RotationSlotZeroClearsUnusedAnimations) {
+    AnimateInfoCache* cache = AnimateInfoCache::getInstance();
+    cache->setDelayClearTime(0);
+    int freed = 0;
+    ASSERT_TRUE(cache->add("walk", new ProbeInfo("a.sheet", &freed)));
+    for (int i = 0; i < 3; ++i) {
+        const int slot = cleanupRotation % 3;
+        app_->update(1.5f);
+        EXPECT_EQ(cache->get("walk") == nullptr, slot == 0 || freed) << "slot " << slot;
+    }
+    EXPECT_NE(freed, 0);
+}
+
+TEST_F(LifecycleResources, RestartAndShutdownFreeTheAnimationsWhileTheManagerStillTakesTheirSheetsBack) {
+    for (bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "restart" : "shutdown");
+        ResourceMgr* mgr = ResourceMgr::getInstance();
+        ASSERT_TRUE(mgr->loadPlist("a.sheet"));
+        int freed = 0;
+        ASSERT_TRUE(AnimateInfoCache::getInstance()->add("walk", new ProbeInfo("a.sheet", &freed)));
+        if (restart) {
+            AdapterToLua::restart();
+            app_->update(0.1f);
+        } else {
+            delete app_;
+            app_ = nullptr;
+        }
+        EXPECT_EQ(freed, 1) << "freed before the manager went";
+        EXPECT_EQ(AnimateInfoCache::getInstanceIfCreated(), nullptr);
+        EXPECT_EQ(ResourceMgr::getInstanceIfCreated(), nullptr) << "no second manager made by the teardown";
+    }
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ bool LuaStack::init() {
     // The engine's bindings, in the order later families rely on.
     register_all_cocos2dx(_state);
     register_all_cocos2dx_manual(_state);
+    register_all_cocos2dx_ui(_state);
     tolua_script_handler_mgr_open(_state);
     return true;
 }

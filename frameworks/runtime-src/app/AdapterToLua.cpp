@@ -9,9 +9,12 @@
 #include "base/CCDirector.h"
 #include "base/CCScheduler.h"
 #include "os/CrashDump.h"
+#include "scene/AnimateInfo.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaScriptHandlerMgr.h"
 #include "scripting/tolua_fix.h"
+#include "2d/CCSprite.h"
+#include "ui/xui/XCommon.h"
 
 using namespace cocos2d;
 
@@ -123,6 +126,12 @@ void AdapterToLua::setJsonCallback(const JsonCallback& callback) { setNativeCall
 
 int AdapterToLua::getRefCount() { return Ref::getReferenceTotal(); }
 
+void AdapterToLua::setAnimateDelayClearTime(double seconds) {
+    AnimateInfoCache::getInstance()->setDelayClearTime(seconds);
+}
+
+void AdapterToLua::clearUnusedAnimate(bool useDelay) { AnimateInfoCache::getInstance()->clearUnused(useDelay); }
+
 void AdapterToLua::testDump() {
     os::crashForTest();
     _exit(1);  // not reached: the crash ends the process
@@ -143,4 +152,18 @@ long long AdapterToLua::_rshift(long long v, int n) {
 
 long long AdapterToLua::_merge64(unsigned int lo, unsigned int hi) {
     return static_cast<long long>((static_cast<unsigned long long>(hi) << 32) | lo);
+}
+
+void AdapterToLua::makeGray(cocos2d::Sprite* sprite, bool grey) { cocos2d::xui::XCommon::makeGrey(sprite, grey); }
+
+int AdapterToLua::utf8CharCount(const std::string& text) { return cocos2d::xui::XCommon::utf8CharCount(text); }
+
+int AdapterToLua::utf8FontCount(const std::string& text) { return cocos2d::xui::XCommon::utf8FontCount(text); }
+
+std::string AdapterToLua::utf8TruncateByByteCount(const std::string& text, int count) {
+    return cocos2d::xui::XCommon::utf8TruncateByByteCount(text, count);
+}
+
+std::string AdapterToLua::utf8TruncateByFontCount(const std::string& text, int count) {
+    return cocos2d::xui::XCommon::utf8TruncateByFontCount(text, count);
 }

@@ -5,6 +5,7 @@
 
 namespace cocos2d {
 class GameScene;
+class Sprite;
 }
 
 // The scripts' process-level toolbox: their update and stop handlers, restart
@@ -39,6 +40,9 @@ public:
     static std::string jsonCall(const std::string& name, const std::string& param, const std::string& extra);
     static void setJsonCallback(const JsonCallback& callback);
     static int getRefCount();
+    // The animation cache's cleaner and its delay.
+    static void setAnimateDelayClearTime(double seconds);
+    static void clearUnusedAnimate(bool useDelay);
     [[noreturn]] static void testDump();
 
     static long long _and(long long a, long long b) { return a & b; }
@@ -48,6 +52,13 @@ public:
     static long long _lshift(long long v, int n);
     static long long _rshift(long long v, int n);
     static long long _merge64(unsigned int lo, unsigned int hi);
+
+    // The widget library's grey switch and UTF-8 helpers.
+    static void makeGray(cocos2d::Sprite* sprite, bool grey);
+    static int utf8CharCount(const std::string& text);
+    static int utf8FontCount(const std::string& text);
+    static std::string utf8TruncateByByteCount(const std::string& text, int count);
+    static std::string utf8TruncateByFontCount(const std::string& text, int count);
 
 private:
     AdapterToLua() = default;

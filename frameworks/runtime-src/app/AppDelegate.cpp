@@ -16,6 +16,7 @@
 #include "resource/ResourceMgr.h"
 #include "os/CrashDump.h"
 #include "resource/UtilEx.h"
+#include "scene/AnimateInfo.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaScriptHandlerMgr.h"
 
@@ -83,6 +84,7 @@ void AppDelegate::runCleanupStep(int step) {
     // holds any more and that have aged past its delay. The caches join the
     // rotation in this order: animations, resources, textures.
     switch (step) {
+    case 0: AnimateInfoCache::getInstance()->clearUnused(true); break;
     case 1: ResourceMgr::getInstance()->clearUnused(true); break;
     case 2:
         if (TextureCache* cache = Director::getInstance()->getTextureCache()) cache->clearDated();
@@ -102,10 +104,12 @@ void AppDelegate::restart() {
     AdapterToLua::getInstance()->clearHandler();
     if (currentGameScene) currentGameScene->removeAllChildren();
     HttpManager::destroyInstance();  // tasks the removed nodes made or let go of
-    // The animation cache goes here. The resource manager joins its threads
+    // The animation cache goes first: freeing its animations hands their
+    // sheets back to the resource manager. That manager then joins its threads
     // and drops its pending loads unheard; then the sprite frames and the
     // parsed sheets, before the textures the frames hold: the new script
     // world reads every sheet afresh, also one changed on disk meanwhile.
+    AnimateInfoCache::destroyInstance();
     ResourceMgr::destroyInstance();
     SpriteFrameCache* frames = SpriteFrameCache::getInstance();
     frames->removeSpriteFrames();
@@ -123,7 +127,8 @@ void AppDelegate::Shutdown() {
     MsgHandler::destroyInstance();
     GameNetManager::destroyInstance();
     AdapterToLua::destroyInstance();
-    // The animation cache goes here, before the resource manager.
+    // Before the resource manager: the animations hand their sheets back to it.
+    AnimateInfoCache::destroyInstance();
     ResourceMgr::destroyInstance();
     os::uninstallCrashHandler();
 }

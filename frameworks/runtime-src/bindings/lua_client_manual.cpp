@@ -10,6 +10,8 @@
 #include "resource/HttpUploader.h"
 #include "renderer/CCTexture2D.h"
 #include "resource/ResourceMgr.h"
+#include "scene/AnimateSprite.h"
+#include "ui/extensions/Joystick.h"
 #include "bindings/lua_registration.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaBindingHelpers.h"
@@ -264,6 +266,35 @@ void extendGameNetManager(lua_State* L) {
     lua_pop(L, 1);
 }
 
+// addEventListener(function): the handler hears (sprite, event, frame) on
+// every start, frame change (when asked for) and stop. Events fire inside the
+// sprite's own methods, which scripts call, so the stack is left as it was.
+int lua_cocos2dx_AnimateSprite_addEventListener(lua_State* L) {
+    if (!L) return 0;
+    const char* fn = "lua_cocos2dx_AnimateSprite_addEventListener";
+    auto* self = handlerSelf<AnimateSprite>(L, "AnimateSprite", fn);
+    if (!self || !handlerCount(L, "addEventListener", "AnimateSprite", 1)) return 0;
+    int handler = handlerArgument(L, 2, fn);
+    if (!handler) return 0;
+    // Held for the sprite under one type, so a new listener releases the one
+    // it replaces; the engine drops the last one when the sprite goes.
+    ScriptHandlerMgr::getInstance()->addObjectHandler(self, handler, ScriptHandlerMgr::HandlerType::NATIVE_CALLBACK);
+    self->addEventListener([handler](AnimateSprite* sprite, AnimateSprite::AnimateEventType event, int frame) {
+        LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+        stack->pushObject(sprite, "AnimateSprite");
+        stack->pushInt(static_cast<int>(event));
+        stack->pushInt(frame);
+        stack->executeFunctionByHandler(handler, 3);
+    });
+    return 0;
+}
+
+void extendAnimateSprite(lua_State* L) {
+    if (!openClassTable(L, "AnimateSprite")) return;
+    tolua_function(L, "addEventListener", lua_cocos2dx_AnimateSprite_addEventListener);
+    lua_pop(L, 1);
+}
+
 // asyncLoadTexture / asyncLoadPlist (path, function): the handler hears
 // (path, ok, texture or nil) once; the load handle is returned for
 // abortAsyncLoad (a script that expects no value ignores it).
@@ -297,6 +328,35 @@ int asyncLoad(lua_State* L, bool plist) {
 
 int lua_cocos2dx_ResourceMgr_asyncLoadTexture(lua_State* L) { return asyncLoad(L, false); }
 int lua_cocos2dx_ResourceMgr_asyncLoadPlist(lua_State* L) { return asyncLoad(L, true); }
+
+// addEventListener(function): the joystick's listener hears (sender, type, dx, dy).
+// The handler is held for the joystick under one type, so a new one releases
+// the one it replaces, and the engine drops it when the joystick goes.
+int lua_cocos2dx_Joystick_addEventListener(lua_State* L) {
+    if (!L) return 0;
+    const char* fn = "lua_cocos2dx_Joystick_addEventListener";
+    auto* self = handlerSelf<ui::Joystick>(L, "ccui.Joystick", fn);
+    if (!self || !handlerCount(L, "addEventListener", "Joystick", 1)) return 0;
+    int handler = handlerArgument(L, 2, fn);
+    if (!handler) return 0;
+    ScriptHandlerMgr::getInstance()->addObjectHandler(self, handler, ScriptHandlerMgr::HandlerType::NATIVE_CALLBACK);
+    self->addEventListener([handler](Ref* sender, ui::Joystick::JoystickEventType type, float dx, float dy) {
+        LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
+        stack->pushObject(sender, "cc.Ref");
+        stack->pushInt(static_cast<int>(type));
+        stack->pushFloat(dx);
+        stack->pushFloat(dy);
+        stack->executeFunctionByHandler(handler, 4);
+        stack->clean();
+    });
+    return 0;
+}
+
+void extendJoystick(lua_State* L) {
+    if (!openClassTable(L, "ccui.Joystick")) return;
+    tolua_function(L, "addEventListener", lua_cocos2dx_Joystick_addEventListener);
+    lua_pop(L, 1);
+}
 
 void extendResourceMgr(lua_State* L) {
     if (!openClassTable(L, "ResourceMgr")) return;
@@ -336,7 +396,9 @@ int register_all_client_manual(lua_State* L) {
     extendTask(L, "HttpDownloader", lua_client_HttpDownloader_setCallback);
     extendTask(L, "HttpUploader", lua_client_HttpUploader_setCallback);
     extendTask(L, "HttpRequester", lua_client_HttpRequester_setCallback);
+    extendJoystick(L);
     extendMsgHandler(L);
+    extendAnimateSprite(L);
     extendResourceMgr(L);
     return 1;
 }

@@ -1,0 +1,144 @@
+#include "ui/extensions/Joystick.h"
+
+#include <cmath>
+
+#include "2d/CCActionInterval.h"
+#include "2d/CCSprite.h"
+#include "base/CCTouch.h"
+
+namespace cocos2d {
+namespace ui {
+
+Joystick* Joystick::create() {
+    auto* j = new Joystick();
+    if (j->init()) {
+        j->autorelease();
+        return j;
+    }
+    delete j;
+    return nullptr;
+}
+
+Joystick* Joystick::create(const std::string& background, const std::string& thumb, TextureResType texType) {
+    Joystick* j = create();
+    if (j) j->loadTextures(background, thumb, texType);
+    return j;
+}
+
+Joystick::Joystick() { setTouchEnabled(true); }
+
+// A node freed while scheduled leaves the scheduler by itself.
+Joystick::~Joystick() = default;
+
+void Joystick::initRenderer() {
+    thumbSprite = Sprite::create();
+    addChild(thumbSprite, 0, 0);
+    bgSprite = Sprite::create();
+    addChild(bgSprite, -1, -1);
+}
+
+void Joystick::onSizeChanged() {
+    center = Vec2(_contentSize.width / 2, _contentSize.height / 2);
+    if (thumbSprite) thumbSprite->setPosition(center);
+    if (bgSprite) bgSprite->setPosition(center);
+}
+
+void Joystick::loadTextures(const std::string& background, const std::string& thumb, TextureResType texType) {
+    loadBgTextures(background, texType);
+    loadJoystickTextures(thumb, texType);
+}
+
+void Joystick::loadBgTextures(const std::string& name, TextureResType texType) {
+    if (name.empty() || !bgSprite) return;
+    loadSpriteImage(bgSprite, name, texType);
+    const Size size = bgSprite->getContentSize();
+    radius = size.width / 2;
+    setContentSize(size);
+}
+
+void Joystick::loadJoystickTextures(const std::string& name, TextureResType texType) {
+    if (name.empty() || !thumbSprite) return;
+    loadSpriteImage(thumbSprite, name, texType);
+}
+
+void Joystick::moveJoystick(const Vec2& point, bool animated) {
+    if (!thumbSprite) return;
+    thumbSprite->stopAllActions();
+    const Vec2 d = point - center;
+    const float dist = std::sqrt(d.x * d.x + d.y * d.y);
+    const Vec2 target = dist > radius ? center + d * (radius / dist) : point;
+    if (animated)
+        thumbSprite->runAction(MoveTo::create(0.2f, target));
+    else
+        thumbSprite->setPosition(target);
+}
+
+void Joystick::sendEvent(JoystickEventType type) {
+    if (!eventListener || !thumbSprite) return;
+    const Vec2 p = thumbSprite->getPosition();
+    // The listener may drop the last reference to the joystick.
+    retain();
+    eventListener(this, type, p.x - center.x, p.y - center.y);
+    release();
+}
+
+bool Joystick::hitTest(const Vec2& worldPoint) {
+    const Vec2 d = convertToNodeSpace(worldPoint) - center;
+    return d.x * d.x + d.y * d.y <= radius * radius;
+}
+
+bool Joystick::onTouchBegan(Touch* touch, Event* event) {
+    if (!Widget::onTouchBegan(touch, event)) return false;
+    startExecuteUpdate();
+    moveJoystick(convertToNodeSpace(touch->getLocation()), false);
+    sendEvent(JoystickEventType::BEGAN);
+    return true;
+}
+
+void Joystick::onTouchMoved(Touch* touch, Event* event) {
+    if (!touch) return;
+    Widget::onTouchMoved(touch, event);
+    moveJoystick(convertToNodeSpace(touch->getLocation()), false);
+}
+
+void Joystick::onTouchEnded(Touch* touch, Event* event) {
+    moveJoystick(center, true);
+    stopExecuteUpdate();
+    Widget::onTouchEnded(touch, event);
+}
+
+void Joystick::onTouchCancelled(Touch* touch, Event* event) {
+    moveJoystick(center, true);
+    stopExecuteUpdate();
+    Widget::onTouchCancelled(touch, event);
+}
+
+void Joystick::startExecuteUpdate() {
+    if (executing) return;
+    elapsed = 0;
+    executing = true;
+    schedule(CC_SCHEDULE_SELECTOR(Joystick::onExecuteEventUpdate));
+}
+
+void Joystick::onExecuteEventUpdate(float dt) {
+    if (!eventListener) return;
+    elapsed += dt;
+    if (elapsed >= eventInterval) {
+        elapsed = 0;
+        sendEvent(JoystickEventType::HOLDING);
+    }
+}
+
+void Joystick::stopExecuteUpdate() {
+    if (!executing) return;
+    executing = false;
+    unschedule(CC_SCHEDULE_SELECTOR(Joystick::onExecuteEventUpdate));
+    if (eventListener) {
+        retain();
+        eventListener(this, JoystickEventType::ENDED, 0, 0);
+        release();
+    }
+}
+
+}  // namespace ui
+}  // namespace cocos2d

@@ -1,0 +1,234 @@
+// Rich text: the wrapped layout (line limit, placeholders, bottom-aligned
+// renderers, vertical space, cuts, CJK), the single-line mode, alignment and
+// underlines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "2d/CCDrawNode.h"
+#include "2d/CCLabel.h"
+#include "XuiPictures.h"
+#include "support/LogCapture.h"
+#include "ui/xui/XLayout.h"
+#include "ui/xui/XRichElementCustom.h"
+#include "ui/xui/XRichElementImage.h"
+#include "ui/xui/XRichElementText.h"
+#include "ui/xui/XRichText.h"
+
+using namespace cocos2d;
+using namespace cocos2d::xui;
+
+namespace {
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kWqy = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+
+class XuiRichText : public xuitest::PictureScene {
+protected:
+    XRichText* rich(float w, float h) {
+        XRichText* r = XRichText::create();
+        r->setContentSize(Size(w, h));
+        return r;
+    }
+    static XRichElementText* run(const std::string& text, float size = 20) {
+        return XRichElementText::create(text, kDejaVu, size, Color3B(255, 255, 255), 255);
+    }
+    static float labelWidth(const std::string& text, float size = 20) {
+        return Label::createWithTTF(text, kDejaVu, size)->getContentSize().width;
+    }
+    // The inner container's renderers, without the underline node.
+    static std::vector<Node*> renderers(XRichText* r) {
+        std::vector<Node*> out;
+        for (Node* n : r->getinnerContainer()->getChildren())
+            if (!dynamic_cast<DrawNode*>(n)) out.push_back(n);
+        return out;
+    }
+    static std::string textOf(Node* n) {
+        auto* l = dynamic_cast<Label*>(n);
+        return l ? l->getString() : "<node>";
+    }
+    static float bottom(Node* n) { return n->getPositionY() - n->getContentSize().height / 2; }
+};
+
+TEST_F(XuiRichText, ANoughtSizeUsesOneLineAndTheBlockTakesTheLabelsSize) {
+    XRichText* r = XRichText::create();
+    r->pushBackElement(run("abc"));
+    r->pushBackElement(run("a\nb"));  // line feeds are not read in this mode
+    EXPECT_TRUE(r->isDirty());
+    r->refreshView();
+    const auto nodes = renderers(r);
+    ASSERT_EQ(nodes.size(), 2u);
+    const Size a = nodes[0]->getContentSize();
+    const Size b = nodes[1]->getContentSize();
+    EXPECT_EQ(r->getInnerContainerSize(), Size(a.width + b.width, std::max(a.height, b.height)));
+    EXPECT_FLOAT_EQ(nodes[1]->getPositionX(), a.width + b.width / 2);
+    EXPECT_EQ(r->getDescription(), "XRichText");
+}
+
+TEST_F(XuiRichText, LineFeedsLimitsPlaceholdersAndVerticalSpace) {
+    XRichText* r = rich(300, 200);
+    r->pushBackElement(run("a\n\nb"));
+    r->setVerticalSpace(4);
+    r->refreshView();
+    auto nodes = renderers(r);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(textOf(nodes[0]), "a");
+    EXPECT_EQ(textOf(nodes[1]), " ");  // the empty line's placeholder
+    EXPECT_EQ(textOf(nodes[2]), "b");
+    EXPECT_GT(nodes[1]->getContentSize().height, 0);
+    float sum = 0;
+    for (Node* n : nodes) sum += n->getContentSize().height;
+    EXPECT_FLOAT_EQ(r->getInnerContainerSize().height, sum + 2 * 4);
+    // Top down, each on its line's bottom.
+    EXPECT_GT(bottom(nodes[0]), bottom(nodes[1]));
+    EXPECT_GT(bottom(nodes[1]), bottom(nodes[2]));
+    EXPECT_FLOAT_EQ(bottom(nodes[2]), 0);
+    EXPECT_FALSE(r->isClippingContent());
+
+    struct Case {
+        uint16_t maxLine;
+        std::vector<std::string> shown;
+        bool clipped;
+    } cases[] = {{2, {"a", "b"}, true}, {3, {"a", "b", "c"}, false}, {0, {}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxLine);
+        XRichText* limited = rich(300, 200);
+        limited->pushBackElement(run("a\nb\nc"));
+        limited->setMaxLine(c.maxLine);
+        limited->refreshView();
+        std::vector<std::string> shown;
+        for (Node* n : renderers(limited)) shown.push_back(textOf(n));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(limited->isClippingContent(), c.clipped);
+    }
+}
+
+TEST_F(XuiRichText, ARunIsCutByItsAverageUnitWidthAndAWideNodeStandsAlone) {
+    const std::string text = "abcdefghijklmnopqrst";  // 20 units
+    const float full = labelWidth(text);
+    XRichText* r = rich(full / 2, 100);
+    r->pushBackElement(run(text));
+    r->refreshView();
+    auto nodes = renderers(r);
+    ASSERT_GE(nodes.size(), 2u);
+    // The head is the estimate: half the units, never measured again.
+    EXPECT_EQ(textOf(nodes[0]), text.substr(0, 10));
+    std::string joined;
+    for (Node* n : nodes) joined += textOf(n);
+    EXPECT_EQ(joined, text);
+
+    // An empty line takes at least one character, however narrow.
+    XRichText* narrow = rich(1, 100);
+    narrow->pushBackElement(run("abc"));
+    narrow->refreshView();
+    std::vector<std::string> pieces;
+    for (Node* n : renderers(narrow)) pieces.push_back(textOf(n));
+    EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", "c"}));
+
+    // A node wider than the line goes alone on its own line.
+    Node* wide = Node::create();
+    wide->setContentSize(Size(500, 30));
+    XRichText* mixed = rich(200, 100);
+    mixed->pushBackElement(run("x"));
+    mixed->pushBackElement(XRichElementCustom::create(wide));
+    mixed->pushBackElement(run("y"));
+    mixed->refreshView();
+    nodes = renderers(mixed);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[1], wide);
+    EXPECT_FLOAT_EQ(wide->getPositionX(), 250);
+    EXPECT_FLOAT_EQ(nodes[2]->getPositionX(), nodes[2]->getContentSize().width / 2);  // a line of its own
+    EXPECT_GT(bottom(nodes[0]), bottom(wide));
+    EXPECT_GT(bottom(wide), bottom(nodes[2]));
+    EXPECT_FLOAT_EQ(mixed->getInnerContainerSize().width, 500);
+    // An image and a missing one.
+    picture("rich_icon", 16, 16);
+    testsupport::LogCapture log;
+    XRichText* images = rich(300, 100);
+    images->pushBackImage("rich_icon", 1);
+    images->pushBackImage("no/such/icon.png", 0);
+    images->pushBackElement(run("z"));
+    images->refreshView();
+    nodes = renderers(images);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0]->getTag(), 1);
+    EXPECT_EQ(nodes[0]->getContentSize(), Size(16, 16));
+    EXPECT_NE(log.text().find("XRichText::format() error elmtImage->m_filePath:no/such/icon.png"), std::string::npos);
+}
+
+TEST_F(XuiRichText, ACjkRunTwiceTheFreeWidthSplitsAboutInHalf) {
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "\xe6\xb1\x89";  // U+6C49
+    auto* element = XRichElementText::create(text, kWqy, 20, Color3B(255, 255, 255), 255);
+    const float full = Label::createWithTTF(text, kWqy, 20)->getContentSize().width;
+    XRichText* r = rich(full / 2, 100);
+    r->pushBackElement(element);
+    r->refreshView();
+    auto nodes = renderers(r);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(textOf(nodes[0]).size(), 10u * 3);
+    EXPECT_EQ(textOf(nodes[1]).size(), 10u * 3);
+}
+
+TEST_F(XuiRichText, AlignmentMovesTheBlockWithoutALayoutAndUnderlinesShareOneNode) {
+    XRichText* r = rich(200, 100);
+    r->pushBackElement(run("left"));
+    scene->addChild(r);
+    frame();
+    EXPECT_FALSE(r->isDirty());
+    XLayout* inner = r->getinnerContainer();
+    struct Case {
+        int h, v;
+        Vec2 anchor, position;
+    } cases[] = {{0, 0, Vec2(0, 1), Vec2(0, 100)},
+                 {1, 1, Vec2(0.5f, 0.5f), Vec2(100, 50)},
+                 {2, 2, Vec2(1, 0), Vec2(200, 0)},
+                 {7, 9, Vec2(1, 0), Vec2(200, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.h) + "," + std::to_string(c.v));
+        r->setHorizontalAlignment(c.h);
+        r->setVerticalAlignment(c.v);
+        EXPECT_EQ(inner->getAnchorPoint(), c.anchor);
+        EXPECT_EQ(inner->getPosition(), c.position);
+        EXPECT_FALSE(r->isDirty());
+    }
+    r->setContentSize(Size(400, 300));
+    EXPECT_EQ(inner->getPosition(), Vec2(400, 0));
+    EXPECT_FALSE(r->isDirty());
+
+    // Two underlined runs on two lines: two segments in one node behind them.
+    XRichText* u = rich(300, 100);
+    auto* first = run("under");
+    first->setUnderLine(true);
+    auto* second = run("lined");
+    second->setUnderLine(true);
+    u->pushBackElement(first);
+    u->pushBackElement(run("\n"));
+    u->pushBackElement(second);
+    scene->addChild(u);
+    frame();
+    int drawNodes = 0;
+    for (Node* n : u->getinnerContainer()->getChildren()) {
+        if (auto* d = dynamic_cast<DrawNode*>(n)) {
+            ++drawNodes;
+            EXPECT_EQ(d->getLocalZOrder(), -1);
+        }
+    }
+    EXPECT_EQ(drawNodes, 1);
+    // Changes of the list and settings mark the widget; a null element does not.
+    u->insertElement(nullptr, 0);
+    EXPECT_EQ(u->getElementCount(), 3u);
+    EXPECT_FALSE(u->isDirty());
+    u->insertElement(run("front"), 0);
+    EXPECT_TRUE(u->isDirty());
+    u->refreshView();
+    u->insertElement(run("bad"), 9);  // out of range: left as it is
+    EXPECT_EQ(u->getElementCount(), 4u);
+    u->removeElement(0);
+    EXPECT_EQ(u->getElementCount(), 3u);
+    u->removeElement(7);
+    EXPECT_EQ(u->getElementCount(), 3u);
+}
+
+}  // namespace

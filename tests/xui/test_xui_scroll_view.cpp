@@ -1,0 +1,322 @@
+// The scroll view driven through the engine's touch path and the director's
+// fixed frame clock: the exact event sequence of each case, with drag steps,
+// bounce, inertia, jumps, timed scrolls and the hand-off from a pressed child.
+#include <cmath>
+#include <cstdio>
+
+#include "ContainerScene.h"
+#include "ui/xui/XButton.h"
+#include "ui/xui/XScrollView.h"
+
+using namespace cocos2d;
+using namespace cocos2d::xui;
+using xuitest::Lines;
+
+namespace {
+
+class ScrollViewTest : public xuitest::ContainerScene {
+protected:
+    // A view of 200 x 200 at (100, 60) over an inner container of `inner`.
+    XScrollView* makeView(int direction, Size inner, bool bounce) {
+        XScrollView* v = XScrollView::create(direction);
+        v->setContentSize(Size(200, 200));
+        v->setPosition(Vec2(100, 60));
+        v->setInnerContainerSize(inner);
+        v->setBounceEnabled(bounce);
+        v->addScrollEventListener([this](Ref*, ScrollEventType type, float dx, float dy) {
+            const int t = static_cast<int>(type);
+            const Vec2 p = view_->getInnerPosition();
+            maxY_ = std::max(maxY_, p.y);
+            if (t == 4) {
+                steps_.push_back(Vec2(dx, dy));
+                if (!events_.empty() && events_.back() == "4...") return;  // one line per run of steps
+                events_.push_back("4...");
+                return;
+            }
+            char line[64];
+            if (t == 1)
+                snprintf(line, sizeof(line), "1 %g,%g", dx, dy);
+            else
+                snprintf(line, sizeof(line), "%d", t);
+            events_.push_back(line);
+        });
+        scene->addChild(v);
+        view_ = v;
+        return v;
+    }
+    void clearLog() {
+        events_.clear();
+        steps_.clear();
+        maxY_ = -1e9f;
+    }
+    // Runs frames until automatic movement ends (at most `limit`).
+    int settle(int limit = 600) {
+        int n = 0;
+        while (n < limit && (events_.empty() || events_.back() != "5")) {
+            frame();
+            ++n;
+        }
+        return n;
+    }
+
+    XScrollView* view_ = nullptr;
+    Lines events_;
+    std::vector<Vec2> steps_;
+    float maxY_ = -1e9f;
+    const Vec2 centre_{200, 160};  // the middle of the view in the world
+};
+
+TEST_F(ScrollViewTest, DragStepsReportTheAppliedClampedStepAndARestStartsNothing) {
+    XScrollView* v = makeView(1, Size(200, 600), false);
+    v->jumpToTop();
+    EXPECT_EQ(v->getInnerPosition(), Vec2(0, -400));
+    clearLog();
+    drag(centre_, Vec2(3, 10), 2, false);  // x never moves in a vertical view
+    frameWith({touch(Phase::MOVED, last_.x, last_.y - 30)});
+    last_.y -= 30;
+    frames(7);  // resting for more than 0.1 s
+    release();
+    frames(5);
+    EXPECT_EQ(events_, (Lines{"0", "1 0,10", "1 0,10", "1 0,-20", "2"}));
+    EXPECT_EQ(v->getInnerPosition(), Vec2(0, -400));
+}
+
+TEST_F(ScrollViewTest, ShortPressesSendTheirFixedSequences) {
+    XScrollView* v = makeView(1, Size(200, 600), false);
+    clearLog();
+    // Press and release polled in one frame: the touch took no time.
+    frameWith({touch(Phase::BEGAN, 200, 160), touch(Phase::ENDED, 200, 160)});
+    frames(3);
+    EXPECT_EQ(events_, (Lines{"0", "2"}));
+    clearLog();
+    // Released a frame later without moving: inertia starts on no axis.
+    frameWith({touch(Phase::BEGAN, 200, 160)});
+    frameWith({touch(Phase::ENDED, 200, 160)});
+    frames(3);
+    EXPECT_EQ(events_, (Lines{"0", "2", "3"}));
+    EXPECT_EQ(v->getInnerPosition(), Vec2(0, 0));
+}
+
+TEST_F(ScrollViewTest, ARestedReleaseOutsideTheRangeReturnsToTheEdgeAtAtLeast500PointsPerSecond) {
+    struct Case {
+        bool bounce;
+        Lines expected;
+    } cases[] = {
+        {true, {"0", "1 0,20", "1 0,20", "1 0,20", "2", "3", "4...", "5"}},
+        // Without bounce the drag cannot leave the range at all.
+        {false, {"0", "1 0,0", "1 0,0", "1 0,0", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bounce ? "bounce" : "no bounce");
+        scene->removeAllChildren();
+        XScrollView* v = makeView(1, Size(200, 600), c.bounce);
+        clearLog();
+        drag(centre_, Vec2(0, 20), 3, false);  // pulls the bottom edge up by 60
+        frames(7);
+        release();
+        settle(120);
+        EXPECT_EQ(events_, c.expected);
+        EXPECT_EQ(v->getInnerPosition(), Vec2(0, 0));
+        const float dt = director->getDeltaTime();
+        // The first step finds the container at rest outside and turns it back.
+        for (size_t i = 1; i + 1 < steps_.size(); ++i) EXPECT_LE(steps_[i].y, -500 * dt + 1e-3f) << "step " << i;
+    }
+}
+
+TEST_F(ScrollViewTest, AFlickCoastsWithTheMinimumDeceleration) {
+    XScrollView* v = makeView(1, Size(200, 3000), false);
+    v->jumpToTop();
+    clearLog();
+    drag(centre_, Vec2(0, 25), 12, true);  // 300 points in 0.2 s, moving at release
+    const int n = settle();
+    ASSERT_GE(events_.size(), 16u);
+    EXPECT_EQ(Lines(events_.end() - 4, events_.end()), (Lines{"2", "3", "4...", "5"}));
+    // 1500 points per second; -500 raised to -1000: 1500^2 / 2000 = 1125 further.
+    EXPECT_NEAR(v->getInnerPosition().y, -2800 + 300 + 1125, 1.0f);
+    EXPECT_NEAR(n * director->getDeltaTime(), 1.5f, 0.05f);
+    EXPECT_EQ(v->getInnerPosition().x, 0);
+}
+
+TEST_F(ScrollViewTest, OvershootIsBoundedByTheAllowanceAndBounceOffSnapsToTheEdge) {
+    for (bool bounce : {true, false}) {
+        SCOPED_TRACE(bounce ? "bounce" : "no bounce");
+        scene->removeAllChildren();
+        XScrollView* v = makeView(1, Size(200, 600), bounce);
+        v->jumpToPositionY(-100);
+        clearLog();
+        drag(centre_, Vec2(0, 10), 6, true);  // 600 points per second toward the bottom edge
+        settle();
+        EXPECT_EQ(events_.back(), "5");
+        EXPECT_EQ(v->getInnerPosition(), Vec2(0, 0));
+        EXPECT_LE(maxY_, bounce ? 200 / 2.5f : 0.0f);
+        if (bounce) {
+            EXPECT_FLOAT_EQ(maxY_, 80) << "the coast reaches the allowance and turns back";
+        }
+    }
+    // Dragging with bounce on stops at the allowance too.
+    scene->removeAllChildren();
+    XScrollView* v = makeView(1, Size(200, 600), true);
+    drag(centre_, Vec2(0, 50), 4, false);
+    EXPECT_FLOAT_EQ(v->getInnerPosition().y, 80);
+    release();
+}
+
+TEST_F(ScrollViewTest, JumpsGoAtOnceToTheirClampedTargets) {
+    XScrollView* v = makeView(3, Size(600, 500), false);  // minX -400, minY -300
+    struct Case {
+        const char* name;
+        std::function<void()> jump;
+        Vec2 expected;
+    } cases[] = {
+        {"top", [v] { v->jumpToTop(); }, Vec2(0, -300)},
+        {"right", [v] { v->jumpToRight(); }, Vec2(-400, -300)},
+        {"bottom", [v] { v->jumpToBottom(); }, Vec2(-400, 0)},
+        {"left", [v] { v->jumpToLeft(); }, Vec2(0, 0)},
+        {"top right", [v] { v->jumpToTopRight(); }, Vec2(-400, -300)},
+        {"bottom left", [v] { v->jumpToBottomLeft(); }, Vec2(0, 0)},
+        {"bottom right", [v] { v->jumpToBottomRight(); }, Vec2(-400, 0)},
+        {"top left", [v] { v->jumpToTopLeft(); }, Vec2(0, -300)},
+        {"beyond the range", [v] { v->jumpToPosition(Vec2(100, 100)); }, Vec2(0, 0)},
+        {"x", [v] { v->jumpToPositionX(-1000); }, Vec2(-400, 0)},
+        {"y", [v] { v->jumpToPositionY(-10); }, Vec2(-400, -10)},
+        {"vertical 0 is the top", [v] { v->jumpToPercentVertical(0); }, Vec2(-400, -300)},
+        {"vertical 100 is the bottom", [v] { v->jumpToPercentVertical(100); }, Vec2(-400, 0)},
+        {"horizontal 0 is the left", [v] { v->jumpToPercentHorizontal(0); }, Vec2(0, 0)},
+        {"horizontal 100 is the right", [v] { v->jumpToPercentHorizontal(100); }, Vec2(-400, 0)},
+        {"both", [v] { v->jumpToPercentBoth(Vec2(50, 50)); }, Vec2(-200, -150)},
+        {"time 0 is a jump", [v] { v->scrollToPosition(Vec2(-50, -60), 0, true); }, Vec2(-50, -60)},
+        {"negative time too", [v] { v->scrollToTopRight(-1, false); }, Vec2(-400, -300)},
+    };
+    clearLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.jump();
+        EXPECT_EQ(v->getInnerPosition(), c.expected);
+    }
+    EXPECT_TRUE(events_.empty()) << "jumps send no event";
+
+    // A vertical view keeps x, a horizontal one y.
+    XScrollView* vertical = makeView(1, Size(600, 500), false);
+    vertical->jumpToPosition(Vec2(-100, -100));
+    EXPECT_EQ(vertical->getInnerPosition(), Vec2(0, -100));
+    XScrollView* horizontal = makeView(2, Size(600, 500), false);
+    horizontal->jumpToPosition(Vec2(-100, -100));
+    EXPECT_EQ(horizontal->getInnerPosition(), Vec2(-100, 0));
+}
+
+TEST_F(ScrollViewTest, TimedScrollsArriveExactlyOnTheClampedTarget) {
+    for (bool attenuated : {false, true}) {
+        SCOPED_TRACE(attenuated ? "attenuated" : "constant speed");
+        scene->removeAllChildren();
+        XScrollView* v = makeView(3, Size(600, 500), false);
+        clearLog();
+        v->scrollToPosition(Vec2(-1000, -120), 1, attenuated);  // x clamps to -400
+        const int n = settle();
+        EXPECT_EQ(events_, (Lines{"3", "4...", "5"}));
+        EXPECT_EQ(v->getInnerPosition(), Vec2(-400, -120));
+        EXPECT_NEAR(n * director->getDeltaTime(), 1.0f, 2 * director->getDeltaTime());
+        const float dt = director->getDeltaTime();
+        if (attenuated) {
+            EXPECT_NEAR(steps_.front().x, -800 * dt, 1.0f) << "starts at twice the mean speed";
+            EXPECT_LT(std::fabs(steps_[steps_.size() - 2].x), 1.0f) << "slows to rest";
+        } else {
+            for (size_t i = 0; i + 1 < steps_.size(); ++i) EXPECT_NEAR(steps_[i].x, -400 * dt, 1e-3f);
+        }
+    }
+    // A target equal to the position starts nothing; one that stops a
+    // running scroll sends only its end.
+    scene->removeAllChildren();
+    XScrollView* v = makeView(3, Size(600, 500), false);
+    clearLog();
+    v->scrollToBottomLeft(1, true);
+    frames(2);
+    EXPECT_TRUE(events_.empty());
+    v->scrollToRight(1, false);
+    frames(2);
+    clearLog();
+    v->scrollToPosition(v->getInnerPosition(), 1, false);
+    EXPECT_EQ(events_, (Lines{"5"}));
+}
+
+TEST_F(ScrollViewTest, APressedChildIsCancelledOnceTheDragPassesFivePoints) {
+    struct Case {
+        const char* name;
+        float step;  // per frame, three frames
+        bool propagate;
+        bool button;  // an XButton rather than a bare touch-enabled widget
+        Lines child;
+        float scrolled;  // by the drag, before the release
+    } cases[] = {
+        {"a small drag still clicks", 1.5f, true, false, {"0", "1", "1", "1", "2", "click"}, 4.5f},
+        {"a drag past 5 points scrolls", 4, true, false, {"0", "1", "3"}, 12},
+        {"a child that keeps its touches", 10, false, false, {"0", "1", "1", "1", "2", "click"}, 0},
+        {"a button clicks after a small drag", 1.5f, true, true, {"0", "1", "1", "1", "2", "click"}, 4.5f},
+        {"a button's drag scrolls", 4, true, true, {"0", "1", "3"}, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        XScrollView* v = makeView(1, Size(200, 600), false);
+        v->jumpToTop();
+        XWidget* child = nullptr;
+        if (c.button) {
+            child = XButton::create();  // no picture: sized as a plain widget
+            child->XWidget::setContentSize(Size(60, 60));
+        } else {
+            child = new XWidget();
+            child->init();
+            child->autorelease();
+            child->setContentSize(Size(60, 60));
+        }
+        child->setPosition(Vec2(100, 500));  // the middle of the view while the top shows
+        child->setTouchEnabled(true);
+        child->setPropagateTouchEvent(c.propagate);
+        Lines log;
+        child->addTouchEventListener(
+            [&log](Ref*, XuiTouchEventType t, Touch*) { log.push_back(std::to_string(static_cast<int>(t))); });
+        child->addClickEventListener([&log](Ref*) { log.push_back("click"); });
+        v->addChild(child);
+        clearLog();
+        drag(centre_, Vec2(0, c.step), 3, false);
+        EXPECT_FLOAT_EQ(v->getInnerPosition().y, -400 + c.scrolled) << "the view follows the finger";
+        release();
+        frames(2);
+        EXPECT_EQ(log, c.child);
+        if (!c.propagate) {
+            EXPECT_TRUE(events_.empty()) << "the view saw the touch";
+        }
+    }
+}
+
+TEST_F(ScrollViewTest, ChildrenGoIntoTheInnerContainer) {
+    XScrollView* v = makeView(3, Size(100, 100), false);
+    EXPECT_EQ(v->getInnerContainerSize(), Size(200, 200)) << "raised to the view's size";
+    v->setInnerContainerSize(Size(10, 10));
+    EXPECT_EQ(v->getInnerContainerSize(), Size(200, 200));
+    v->setBackGroundColor(Color3B(255, 0, 0));
+    Node* a = Node::create();
+    a->setTag(7);
+    v->addChild(a);
+    v->addChild(Node::create(), 3, "named");
+    EXPECT_EQ(v->getChildrenCount(), 2);
+    EXPECT_EQ(v->getChildByTag(7), a);
+    EXPECT_EQ(a->getParent(), v->getInnerContainer());
+    EXPECT_NE(v->getChildByName("named"), nullptr);
+    v->addChild(nullptr);
+    v->removeAllChildren();
+    EXPECT_EQ(v->getChildrenCount(), 0);
+    EXPECT_EQ(v->getInnerContainer()->getParent(), v) << "the inner container stays";
+    EXPECT_EQ(v->getBackGroundColor(), Color3B(255, 0, 0)) << "so does the view's background";
+    EXPECT_EQ(v->getDescription(), "XScrollView");
+    v->setContentSize(Size(300, 250));
+    EXPECT_EQ(v->getInnerContainerSize(), Size(300, 250));
+    int layers = 0;
+    for (Node* own : v->Node::getChildren()) {
+        if (own == v->getInnerContainer()) continue;
+        ++layers;
+        EXPECT_EQ(own->getContentSize(), Size(300, 250)) << "the background follows";
+    }
+    EXPECT_EQ(layers, 1);
+}
+
+}  // namespace
