@@ -2,12 +2,14 @@
 -- character, the camera following it, the status line and the ping.
 local Walker = require("scripts/demo/walker")
 local Ping = require("scripts/demo/ping")
+local Controls = require("scripts/demo/controls")
 
 local M = {}
 
 local MAP = "res/map/1.xml"
 local HERO_SHEET = "res/sheet/hero.sheet"
 local UI_SHEET = "res/sheet/ui.sheet"
+local SPARKS = "res/particle/sparks.plist"
 local FONT = "res/font/DejaVuSans.ttf"
 local VIEW_W, VIEW_H = 960, 640
 
@@ -47,13 +49,22 @@ function M.start(options)
     rm:loadPlist(HERO_SHEET)
     rm:loadPlist(UI_SHEET)
 
-    local sprite = cc.Sprite:createWithSpriteFrameName("hero_01.png")
+    -- The walk plays all the time: an idle character marks time.
+    local sprite = AnimateSprite:create(HERO_SHEET, "hero", 2147483647, 0.1, false)
+    sprite:setStart()
     scene:addChildToRenderGroup(sprite, GRQ_SCENE_OBJ)
     local x, y = startCell(map)
     app.walker = Walker.new(map, sprite, x, y, function(ax, ay)
         print(string.format("arrived %d,%d zone %d", ax, ay, map:getZoneInfo(ax, ay)))
         if options.onArrive then options.onArrive(ax, ay) end
     end)
+    -- Sparks beside the start, in the world's particle group.
+    local sparks = ParticleSystemCommon:create(SPARKS)
+    if sparks then
+        local wx, wy = Walker.cellCentre(x + 2, y)
+        sparks:setPosition(wx, wy)
+        scene:addChildToRenderGroup(sparks, GRQ_DEFAULT_PS)
+    end
     print(string.format("start %d,%d of %dx%d", x, y, map:getLogicWidth(), map:getLogicHeight()))
 
     local status = cc.Label:createWithTTF("", FONT, 16, { width = VIEW_W - 20, height = 24 }, 0, 1)
@@ -81,6 +92,8 @@ function M.start(options)
             if sx then app.click(tonumber(sx), tonumber(sy)) end
         end)
 
+    app.controls = Controls.create(scene, VIEW_W, VIEW_H, map, app.click)
+
     local fpsClock, fpsFrames = 0, 0
     local function follow()
         local wx, wy = app.walker:worldPosition()
@@ -99,7 +112,7 @@ function M.start(options)
             fpsClock, fpsFrames = 0, 0
         end
         local tc = director:getTextureCache()
-        status:setString(string.format("%.0f fps   textures %d KB   refs %d   cell %d,%d   scale %.2g   %s",
+        status:setString(string.format("%.0f fps   textures %d KB   refs %d   cell %d,%d   scale %.2f   %s",
             app.fps, math.floor(tc:getTotalBytes() / 1024), AdapterToLua:getRefCount(), app.walker.x,
             app.walker.y, map:getCameraScale(), pingText))
         if options.update then options.update(app, dt) end

@@ -17,11 +17,13 @@ function M.cellAt(worldX, worldY)
     return math.floor(worldX / CELL), math.floor(worldY / CELL)
 end
 
--- sprite: a cc.Sprite showing the sheet's frames; onArrive(x, y) is told the
+-- sprite: an AnimateSprite playing the walk, or a cc.Sprite whose frames the
+-- walker steps through itself; onArrive(x, y) is told the
 -- cell each walk ends on.
 function M.new(map, sprite, x, y, onArrive)
     local self = setmetatable({ map = map, sprite = sprite, x = x, y = y, steps = {},
                                 clock = 0, frameClock = 0, frame = 1, onArrive = onArrive }, M)
+    self.animated = tolua.type(sprite) == "AnimateSprite"
     self:place(x, y)
     return self
 end
@@ -78,7 +80,7 @@ end
 function M:update(dt)
     if #self.steps == 0 then return end
     self.frameClock = self.frameClock + dt
-    if self.frameClock >= FRAME_SECONDS then
+    if not self.animated and self.frameClock >= FRAME_SECONDS then
         self.frameClock = 0
         self.frame = self.frame % FRAMES + 1
         self.sprite:setSpriteFrame(string.format("hero_%02d.png", self.frame))
@@ -88,7 +90,9 @@ function M:update(dt)
         self.clock = self.clock - STEP_SECONDS
         local s = table.remove(self.steps, 1)
         local dx = s[1] - self.x
-        if dx ~= 0 then self.sprite:setFlippedX(dx < 0) end
+        if dx ~= 0 then
+            if self.animated then self.sprite:setIsFlipX(dx < 0) else self.sprite:setFlippedX(dx < 0) end
+        end
         self:place(s[1], s[2])
         if #self.steps == 0 and self.onArrive then self.onArrive(self.x, self.y) end
     end

@@ -53,6 +53,8 @@ local function findCell(wantBlocked, radius)
     end
 end
 
+local socket = require("socket")
+local console
 local onBlock = false
 app = require("scripts/demo/app").start({
     onArrive = function(x, y) arrivals[#arrivals + 1] = { x, y } end,
@@ -100,9 +102,33 @@ app = require("scripts/demo/app").start({
             local x, y = app.walker.x, app.walker.y
             print("blocked walk", x ~= plan.blocked[1] or y ~= plan.blocked[2],
                   app.map:getZoneInfo(x, y) ~= ZONE_TYPE_BLOCK, x == plan.lineEnd[1] and y == plan.lineEnd[2])
+            -- Taps through the console, which press like the mouse: the zoom
+            -- button first, then a cell of the map.
+            console = socket.tcp()
+            console:settimeout(5)
+            local ok, err = console:connect("127.0.0.1", 49492)
+            print("console", ok, err)
+            local b = app.controls.buttons.plus
+            plan.before = { x, y }
+            console:send(string.format("touch tap %d %d\n", b:getPositionX(), b:getPositionY()))
+            plan.tapFrame = f
+        elseif plan.tapFrame and not plan.zoomed and app.map:getCameraScale() ~= 1 then
+            plan.zoomed = true
+            print("zoom tap", app.map:getCameraScale(),
+                  app.walker.x == plan.before[1] and app.walker.y == plan.before[2], app.walker:isWalking())
+            local cx, cy = findCell(false, 4)
+            plan.tapped = { cx, cy }
+            console:send(string.format("touch tap %d %d\n", screenOf(cx, cy)))
+        elseif plan.tapped and not plan.tapDone and app.walker.x == plan.tapped[1] and app.walker.y == plan.tapped[2] then
+            plan.tapDone = true
+            print("map tap reached", plan.tapped[1], plan.tapped[2], app.status:getString():match("scale 1%.25") ~= nil)
         end
-        if f == 600 then
+        -- At least 600 frames; the console's taps arrive in real time, and
+        -- headless frames may be quicker than that.
+        if f >= 600 and (plan.tapDone or f >= 200000) and not plan.ended then
+            plan.ended = true
             print("after 600 frames", plan.blockedDone == true, onBlock, app.status:getString():match("fps") ~= nil)
+            if console then console:close() end
             AdapterToLua:endGame()
         end
     end,
