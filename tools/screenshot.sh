@@ -20,9 +20,11 @@ Xvfb ":$display_no" -screen 0 960x640x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 demo_pid=""
 cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null && wait "$demo_pid" 2>/dev/null
-  kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  return 0
+  set +e
+  if [ -n "$demo_pid" ]; then kill "$demo_pid" 2>/dev/null; wait "$demo_pid" 2>/dev/null; fi
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  demo_pid=""
 }
 trap cleanup EXIT
 
@@ -36,4 +38,6 @@ if ! kill -0 "$demo_pid" 2>/dev/null; then
   exit 1
 fi
 import -display "$DISPLAY" -window root "$out"
+cleanup
+trap - EXIT
 echo "$out"
