@@ -104,7 +104,7 @@ function M.start(options)
     AdapterToLua:getInstance():setUpdateHandler(function(dt)
         app.frames = app.frames + 1
         app.walker:update(dt)
-        follow()
+        if app.controls.follow then follow() end
         app.ping.update()
         fpsClock, fpsFrames = fpsClock + dt, fpsFrames + 1
         if fpsClock >= 0.5 then

@@ -35,7 +35,24 @@ function M.create(scene, width, height, map, onClick)
         minus = button("zoom -", width - 210, 40, function() step(-1) end),
     }
     for _, b in pairs(buttons) do scene:addChildToRenderGroup(b, GRQ_UI_UP) end
-    return { catcher = catcher, buttons = buttons }
+
+    -- A check box that holds the camera where it is, and a slider whose
+    -- value the loading bar beside it shows.
+    local controls = { catcher = catcher, buttons = buttons, follow = true }
+    local hold = XCheckBox:create("ui_check_bg.png", "ui_check_cross.png")
+    hold:setPosition(30, 40)
+    hold:addTouchEventListener(function(_, event)
+        if event == 2 then controls.follow = not hold:isSelected() end
+    end)
+    local bar = XLoadingBar:create("ui_progress.png", true)
+    bar:setPosition(180, 70)
+    local slider = XSlider:create("ui_bar.png", "ui_progress.png", "ui_ball.png", true)
+    slider:setPosition(180, 40)
+    slider:addSliderEventListener(function(_, percent) bar:setPercent(percent) end)
+    slider:setPercent(40)
+    for _, w in ipairs({ hold, bar, slider }) do scene:addChildToRenderGroup(w, GRQ_UI_UP) end
+    controls.hold, controls.slider, controls.bar = hold, slider, bar
+    return controls
 end
 
 return M
