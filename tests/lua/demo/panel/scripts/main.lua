@@ -1,5 +1,7 @@
 -- The demo's widget panel: its widgets are there, its button closes it, and
 -- closing and reopening it 100 times leaves the reference total where it was.
+-- The demo's own total still climbs in its first frames, with the panel left
+-- alone, so a first round of 100 sets the level and a second must keep it.
 local d = cc.Director:getInstance()
 d:setOpenGLView(cc.GLView:createWithRect("demo", { x = 0, y = 0, width = 960, height = 640 }))
 d:getOpenGLView():setDesignResolutionSize(960, 640, 2)
@@ -43,17 +45,15 @@ require("scripts/demo/app").start({
             plan.closed = f
             print("button closes", panel.toggle())
         elseif plan.closed and f == plan.closed + SETTLE then
-            plan.start = AdapterToLua:getRefCount()
             plan.current = { cycle = 0 }
         elseif plan.current then
             round(app, f)
-        elseif #plan.rounds == 1 then
+        elseif #plan.rounds == 1 and not plan.ended then
             plan.current = { cycle = 0 }
         elseif #plan.rounds == 2 and not plan.ended then
             plan.ended = true
             local a, b = plan.rounds[1], plan.rounds[2]
             print("refs after 100 reopens", b == a, b - a, panel.widgets ~= nil)
-            print("refs from the start", plan.start, a, b)
             console:close()
             AdapterToLua:endGame()
         end
