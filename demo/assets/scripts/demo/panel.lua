@@ -28,6 +28,8 @@ local function build()
         item:addChild(t)
         list:pushBackItem(item)
     end
+    list:refreshView()
+    list:jumpToTop()  -- the first items first
     panel:addChild(list)
 
     local pages = XPageView:create()
