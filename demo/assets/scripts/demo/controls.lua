@@ -1,5 +1,7 @@
 -- The mouse's way in: a layout over the whole view whose touch ends are
 -- clicks on the map, and two buttons above it that change the camera scale.
+local Panel = require("scripts/demo/panel")
+
 local M = {}
 
 local SCALES = { 0.5, 0.75, 1, 1.25, 1.5 }
@@ -52,6 +54,11 @@ function M.create(scene, width, height, map, onClick)
     slider:setPercent(40)
     for _, w in ipairs({ hold, bar, slider }) do scene:addChildToRenderGroup(w, GRQ_UI_UP) end
     controls.hold, controls.slider, controls.bar = hold, slider, bar
+
+    -- The widget panel, and a button that closes and reopens it.
+    controls.panel = Panel.create(scene, GRQ_UI_UP)
+    buttons.panel = button("panel", width - 340, 40, function() controls.panel.toggle() end)
+    scene:addChildToRenderGroup(buttons.panel, GRQ_UI_UP)
     return controls
 end
 
