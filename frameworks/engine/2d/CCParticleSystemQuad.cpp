@@ -1,5 +1,7 @@
 #include "2d/CCParticleSystemQuad.h"
 
+#include "base/CCCreate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,28 +12,17 @@
 namespace cocos2d {
 
 namespace {
-template <class F>
-ParticleSystemQuad* make(F&& init) {
-    auto* p = new ParticleSystemQuad();
-    if (init(p)) {
-        p->autorelease();
-        return p;
-    }
-    delete p;
-    return nullptr;
-}
-
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::min(1.0f, std::max(0.0f, v)) * 255.0f + 0.5f); }
 }  // namespace
 
 ParticleSystemQuad* ParticleSystemQuad::create(const std::string& plistFile) {
-    return make([&](ParticleSystemQuad* p) { return p->initWithFile(plistFile); });
+    return createAutoreleased<ParticleSystemQuad>([&](ParticleSystemQuad* p) { return p->initWithFile(plistFile); });
 }
 ParticleSystemQuad* ParticleSystemQuad::create() {
-    return make([](ParticleSystemQuad* p) { return p->init(); });
+    return createAutoreleased<ParticleSystemQuad>([](ParticleSystemQuad* p) { return p->init(); });
 }
 ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(int numberOfParticles) {
-    return make([=](ParticleSystemQuad* p) { return p->initWithTotalParticles(numberOfParticles); });
+    return createAutoreleased<ParticleSystemQuad>([=](ParticleSystemQuad* p) { return p->initWithTotalParticles(numberOfParticles); });
 }
 
 ParticleSystemQuad::ParticleSystemQuad() = default;

@@ -1,5 +1,7 @@
 #include "2d/CCSprite.h"
 
+#include "base/CCCreate.h"
+
 #include <utility>
 
 #include "2d/CCSpriteFrame.h"
@@ -13,39 +15,26 @@
 
 namespace cocos2d {
 
-namespace {
-template <class F>
-Sprite* make(F&& init) {
-    auto* s = new Sprite();
-    if (init(s)) {
-        s->autorelease();
-        return s;
-    }
-    delete s;
-    return nullptr;
-}
-}  // namespace
-
 Sprite* Sprite::create() {
-    return make([](Sprite* s) { return s->init(); });
+    return createAutoreleased<Sprite>([](Sprite* s) { return s->init(); });
 }
 Sprite* Sprite::create(const std::string& filename) {
-    return make([&](Sprite* s) { return s->initWithFile(filename); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initWithFile(filename); });
 }
 Sprite* Sprite::create(const std::string& filename, const Rect& rect) {
-    return make([&](Sprite* s) { return s->initWithFile(filename, rect); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initWithFile(filename, rect); });
 }
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
-    return make([&](Sprite* s) { return s->initWithTexture(texture); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initWithTexture(texture); });
 }
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
-    return make([&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initWithTexture(texture, rect, rotated); });
 }
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
-    return make([&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initWithSpriteFrame(spriteFrame); });
 }
 Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
-    return make([&](Sprite* s) { return s->initWithSpriteFrameName(spriteFrameName); });
+    return createAutoreleased<Sprite>([&](Sprite* s) { return s->initWithSpriteFrameName(spriteFrameName); });
 }
 
 Texture2D* Sprite::textureForFile(const std::string& filename) {

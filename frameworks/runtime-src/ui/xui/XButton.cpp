@@ -1,5 +1,7 @@
 #include "ui/xui/XButton.h"
 
+#include "base/CCCreate.h"
+
 #include "2d/CCLabel.h"
 #include "ui/xui/XCommon.h"
 #include "ui/xui/XImage.h"
@@ -8,30 +10,19 @@ namespace cocos2d {
 namespace xui {
 
 namespace {
-template <class Init>
-XButton* made(Init&& init) {
-    auto* b = new XButton();
-    if (init(b)) {
-        b->autorelease();
-        return b;
-    }
-    delete b;
-    return nullptr;
-}
-
 Vec2 centreOf(const Node* n) { return Vec2(n->getContentSize().width / 2, n->getContentSize().height / 2); }
 }  // namespace
 
 XButton* XButton::create() {
-    return made([](XButton* b) { return b->init(); });
+    return createAutoreleased<XButton>([](XButton* b) { return b->init(); });
 }
 XButton* XButton::create(const std::string& normal, const std::string& selected, const std::string& disabled,
                          bool texType) {
-    return made([&](XButton* b) { return b->init(normal, selected, disabled, texType); });
+    return createAutoreleased<XButton>([&](XButton* b) { return b->init(normal, selected, disabled, texType); });
 }
 XButton* XButton::create9Sprite(const std::string& normal, const std::string& selected, const std::string& disabled,
                                 const Rect& capInsets, bool texType) {
-    return made([&](XButton* b) { return b->init9Sprite(normal, selected, disabled, capInsets, texType); });
+    return createAutoreleased<XButton>([&](XButton* b) { return b->init9Sprite(normal, selected, disabled, capInsets, texType); });
 }
 
 std::string XButton::getDescription() const { return "XButton"; }

@@ -1,30 +1,19 @@
 #include "ui/xui/XCheckBox.h"
 
+#include "base/CCCreate.h"
+
 #include "ui/xui/XButton.h"
 #include "ui/xui/XImage.h"
 
 namespace cocos2d {
 namespace xui {
 
-namespace {
-template <class Init>
-XCheckBox* made(Init&& init) {
-    auto* c = new XCheckBox();
-    if (init(c)) {
-        c->autorelease();
-        return c;
-    }
-    delete c;
-    return nullptr;
-}
-}  // namespace
-
 XCheckBox* XCheckBox::create() {
-    return made([](XCheckBox* c) { return c->init(); });
+    return createAutoreleased<XCheckBox>([](XCheckBox* c) { return c->init(); });
 }
 
 XCheckBox* XCheckBox::create(const std::string& background, const std::string& cross, bool texType) {
-    return made([&](XCheckBox* c) {
+    return createAutoreleased<XCheckBox>([&](XCheckBox* c) {
         if (!c->init()) return false;
         c->loadTextureBgNormal(background, texType);
         c->loadTextureCrossNormal(cross, texType);
@@ -35,7 +24,7 @@ XCheckBox* XCheckBox::create(const std::string& background, const std::string& c
 XCheckBox* XCheckBox::create(const std::string& background, const std::string& cross,
                              const std::string& backgroundSelected, const std::string& backgroundDisabled,
                              const std::string& crossDisabled, bool texType) {
-    return made([&](XCheckBox* c) {
+    return createAutoreleased<XCheckBox>([&](XCheckBox* c) {
         if (!c->init()) return false;
         c->loadTextures(background, cross, backgroundSelected, backgroundDisabled, crossDisabled, texType);
         return true;

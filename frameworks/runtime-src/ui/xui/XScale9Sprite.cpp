@@ -1,5 +1,7 @@
 #include "ui/xui/XScale9Sprite.h"
 
+#include "base/CCCreate.h"
+
 #include <algorithm>
 
 #include "2d/CCSprite.h"
@@ -20,49 +22,38 @@ bool isZero(const Rect& r) {
     return r.origin.x == 0 && r.origin.y == 0 && r.size.width == 0 && r.size.height == 0;
 }
 
-template <class Init>
-XScale9Sprite* made(Init&& init) {
-    auto* s = new XScale9Sprite();
-    if (init(s)) {
-        s->autorelease();
-        return s;
-    }
-    delete s;
-    return nullptr;
-}
-
 }  // namespace
 
 XScale9Sprite* XScale9Sprite::create() {
-    return made([](XScale9Sprite* s) { return s->init(); });
+    return createAutoreleased<XScale9Sprite>([](XScale9Sprite* s) { return s->init(); });
 }
 XScale9Sprite* XScale9Sprite::create(const std::string& file) {
-    return made([&](XScale9Sprite* s) { return s->initWithFile(file); });
+    return createAutoreleased<XScale9Sprite>([&](XScale9Sprite* s) { return s->initWithFile(file); });
 }
 XScale9Sprite* XScale9Sprite::create(const std::string& file, const Rect& rect) {
-    return made([&](XScale9Sprite* s) { return s->initWithFile(file, rect); });
+    return createAutoreleased<XScale9Sprite>([&](XScale9Sprite* s) { return s->initWithFile(file, rect); });
 }
 XScale9Sprite* XScale9Sprite::create(const Rect& capInsets, const std::string& file) {
-    return made([&](XScale9Sprite* s) { return s->initWithFile(capInsets, file); });
+    return createAutoreleased<XScale9Sprite>([&](XScale9Sprite* s) { return s->initWithFile(capInsets, file); });
 }
 XScale9Sprite* XScale9Sprite::create(const std::string& file, const Rect& rect, const Rect& capInsets) {
-    return made([&](XScale9Sprite* s) { return s->initWithFile(file, rect, capInsets); });
+    return createAutoreleased<XScale9Sprite>([&](XScale9Sprite* s) { return s->initWithFile(file, rect, capInsets); });
 }
 XScale9Sprite* XScale9Sprite::createWithSpriteFrame(SpriteFrame* frame) {
-    return made([&](XScale9Sprite* s) { return s->initWithSpriteFrame(frame); });
+    return createAutoreleased<XScale9Sprite>([&](XScale9Sprite* s) { return s->initWithSpriteFrame(frame); });
 }
 XScale9Sprite* XScale9Sprite::createWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets) {
-    return made([&](XScale9Sprite* s) { return s->initWithSpriteFrame(frame, capInsets); });
+    return createAutoreleased<XScale9Sprite>([&](XScale9Sprite* s) { return s->initWithSpriteFrame(frame, capInsets); });
 }
 XScale9Sprite* XScale9Sprite::createWithSpriteFrameName(const std::string& name) {
-    return made([&](XScale9Sprite* s) { return s->initWithSpriteFrameName(name); });
+    return createAutoreleased<XScale9Sprite>([&](XScale9Sprite* s) { return s->initWithSpriteFrameName(name); });
 }
 XScale9Sprite* XScale9Sprite::createWithSpriteFrameName(const std::string& name, const Rect& capInsets) {
-    return made([&](XScale9Sprite* s) { return s->initWithSpriteFrameName(name, capInsets); });
+    return createAutoreleased<XScale9Sprite>([&](XScale9Sprite* s) { return s->initWithSpriteFrameName(name, capInsets); });
 }
 XScale9Sprite* XScale9Sprite::createWithTexture(Texture2D* texture, const Rect& rect, const Rect& capInsets,
                                                 bool rotated) {
-    return made([&](XScale9Sprite* s) { return s->initWithTexture(texture, rect, capInsets, rotated); });
+    return createAutoreleased<XScale9Sprite>([&](XScale9Sprite* s) { return s->initWithTexture(texture, rect, capInsets, rotated); });
 }
 
 XScale9Sprite::XScale9Sprite() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
@@ -288,7 +279,7 @@ void XScale9Sprite::setSpriteFrame(SpriteFrame* frame) {
 }
 
 XScale9Sprite* XScale9Sprite::resizableSpriteWithCapInsets(const Rect& capInsets) {
-    return made([&](XScale9Sprite* s) { return s->initWithTexture(_texture, _textureRect, capInsets, false); });
+    return createAutoreleased<XScale9Sprite>([&](XScale9Sprite* s) { return s->initWithTexture(_texture, _textureRect, capInsets, false); });
 }
 
 void XScale9Sprite::setGrey(bool grey) {
