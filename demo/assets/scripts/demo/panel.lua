@@ -16,6 +16,9 @@ local function build()
     panel:setPosition(X, Y)
     panel:setBackGroundColor({ r = 20, g = 30, b = 40 })
     panel:setBackGroundColorOpacity(160)
+    -- Its ground takes the touches no widget of it takes: the map behind
+    -- the panel hears no click through it.
+    panel:setTouchEnabled(true)
 
     local list = XListView:create()
     list:setContentSize({ width = W - 20, height = 150 })
