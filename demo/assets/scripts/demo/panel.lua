@@ -4,7 +4,7 @@
 local M = {}
 
 local FONT = "res/font/DejaVuSans.ttf"
-local SYSTEM_FONT = "DejaVu Sans"  -- XText takes a system font's name
+local SYSTEM_FONT = "DejaVu Sans"  -- XText and XEditBox take a system font's name
 local X, Y, W, H = 750, 110, 200, 490
 
 local function text(s, size)
@@ -16,6 +16,9 @@ local function build()
     panel:setPosition(X, Y)
     panel:setBackGroundColor({ r = 20, g = 30, b = 40 })
     panel:setBackGroundColorOpacity(160)
+    -- Its ground takes the touches no widget of it takes: the map behind
+    -- the panel hears no click through it.
+    panel:setTouchEnabled(true)
 
     local list = XListView:create()
     list:setContentSize({ width = W - 20, height = 150 })
@@ -55,7 +58,7 @@ local function build()
     local edit = XEditBox:create({ width = W - 20, height = 30 }, "ui_bar.png")
     if edit then
         edit:setPosition(10 + (W - 20) / 2, H - 380)
-        edit:setFont(FONT, 16)
+        edit:setFont(SYSTEM_FONT, 16)
         edit:setPlaceHolder("type here")
         panel:addChild(edit)
     end
