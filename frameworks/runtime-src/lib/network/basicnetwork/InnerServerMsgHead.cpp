@@ -66,7 +66,6 @@ uint16_t crc16ByTables(const void* data, size_t length) {
     return static_cast<uint16_t>(crc);
 }
 
-
 #if defined(__x86_64__)
 // With carry-less multiplication the checksum of 16 bytes costs a few
 // multiplies instead of sixteen dependent look-ups, which matters for every
@@ -162,8 +161,13 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) uint16_t crc16ByMultiplies(const 
     return static_cast<uint16_t>(crc);
 }
 
-const bool kHaveMultiplies = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") &&
-                             __builtin_cpu_supports("sse4.1");
+bool cpuHasMultiplies() {
+    // The CPU data may not be read yet while static objects are made.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+}
+
+const bool kHaveMultiplies = cpuHasMultiplies();
 #endif
 
 }  // namespace
