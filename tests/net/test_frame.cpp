@@ -53,7 +53,11 @@ TEST(Crc16, CheckValueAndTheIndependentForm) {
     EXPECT_EQ(crc16("123456789", 9), 0x2189);
     EXPECT_EQ(crc16(nullptr, 0), 0);
     std::mt19937 rng(5);
-    for (int n = 0; n < 300; n += 7) {
+    // Short bodies, then long ones folded over many 16-byte blocks, up to the largest body.
+    std::vector<int> lengths;
+    for (int n = 0; n < 300; n += 7) lengths.push_back(n);
+    for (int n : {1024, 4099, 65535}) lengths.push_back(n);
+    for (int n : lengths) {
         Bytes data(static_cast<size_t>(n));
         for (auto& b : data) b = static_cast<uint8_t>(rng());
         EXPECT_EQ(crc16(data.data(), data.size()), refCrc16(data.data(), data.size())) << n;

@@ -27,7 +27,8 @@ TcpHandler* asConnection(BasicNetworkHandler* h) {
 }  // namespace
 
 BasicNetworkCore::BasicNetworkCore(ThreadQueue<Job*>* jobQueue, uint32_t keyAddend, int64_t sendBufferLimit)
-    : m_jobs(jobQueue), m_keyAddend(keyAddend), m_sendLimit(sendBufferLimit > 0 ? sendBufferLimit : kDefaultSendBufferLimit) {
+    : m_keyAddend(keyAddend), m_sendLimit(sendBufferLimit > 0 ? sendBufferLimit : kDefaultSendBufferLimit),
+      m_jobs(jobQueue) {
     // Sends and new sockets wake the select thread at once instead of at the
     // end of its current wait; without the descriptor it still works, only slower.
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -364,8 +365,14 @@ void BasicNetworkCore::resumeReading() {
 
 bool BasicNetworkCore::sendersBusy() {
     using Clock = std::chrono::steady_clock;
-    const uint32_t count = m_sendCount.load(std::memory_order_relaxed);
     const Clock::time_point now = Clock::now();
+    // A burst of many frames is looked at only every kBurstLookUs; a single
+    // frame at every pass, since a reply may wait for it.
+    if (m_holdingWrites && m_sendCountSeen - m_holdStartCount > 1 &&
+        now - m_sendCountRead < std::chrono::microseconds(kBurstLookUs))
+        return true;
+    m_sendCountRead = now;
+    const uint32_t count = m_sendCount.load(std::memory_order_relaxed);
     if (count != m_sendCountSeen) {
         if (!m_holdingWrites) {
             m_holdStart = now;
@@ -411,27 +418,36 @@ void BasicNetworkCore::writeRequested() {
 void BasicNetworkCore::waitForSockets(bool holdingWrites) {
     m_readable.clear();
     m_writable.clear();
-    // Announced before the requests are looked at: a request made after the
-    // look writes the wake descriptor (see wake).
-    m_waiting.store(true, std::memory_order_seq_cst);
-    bool busy = m_writeRequested.load(std::memory_order_seq_cst) || holdingWrites || m_removalsWaiting.load(std::memory_order_seq_cst) ||
-           m_stopped.load(std::memory_order_seq_cst);
+    const auto requestsWait = [this] {
+        return m_writeRequested.load(std::memory_order_seq_cst) || m_removalsWaiting.load(std::memory_order_seq_cst) ||
+               m_stopped.load(std::memory_order_seq_cst);
+    };
     // Shortly after bytes moved, a reply or the next frame is likely within
     // microseconds, and waking from a sleep costs more than that: look again
     // without sleeping until kStayAwakeUs have passed since the last work.
+    bool busy = holdingWrites || requestsWait();
     if (!busy && m_lastWork.time_since_epoch().count() != 0)
         busy = std::chrono::steady_clock::now() - m_lastWork < std::chrono::microseconds(kStayAwakeUs);
+    // Only a wait that sleeps is announced, and the requests are looked at
+    // again after the announcement: a request made after that look writes the
+    // wake descriptor (see wake). A look without sleeping is not announced,
+    // so senders neither write the descriptor for it nor find the line of
+    // the flag taken from them at every pass.
+    if (!busy) {
+        m_waiting.store(true, std::memory_order_seq_cst);
+        busy = requestsWait();
+    }
     if (m_epoll >= 0)
         collectEpoll(busy ? 0 : kSelectTimeoutMs);
     else
         collectPoll(busy ? 0 : kSelectTimeoutMs);
+    if (m_waiting.load(std::memory_order_relaxed)) m_waiting.store(false, std::memory_order_seq_cst);
 }
 
 // Like select: end of stream, errors and a closed descriptor make a socket
 // readable (the read then reports them), and errors make it writable.
 void BasicNetworkCore::collectEpoll(int timeoutMs) {
     const int ready = ::epoll_wait(m_epoll, m_epollEvents.data(), static_cast<int>(m_epollEvents.size()), timeoutMs);
-    m_waiting.store(false, std::memory_order_seq_cst);
     constexpr uint32_t kBroken = EPOLLHUP | EPOLLERR;
     for (int i = 0; i < ready; ++i) {
         const epoll_event& ev = m_epollEvents[static_cast<size_t>(i)];
@@ -463,7 +479,6 @@ void BasicNetworkCore::collectPoll(int timeoutMs) {
         m_pollChanged.store(false, std::memory_order_relaxed);
     }
     int ready = ::poll(m_pollWork.data(), m_pollWork.size(), timeoutMs);
-    m_waiting.store(false, std::memory_order_seq_cst);
     if (ready <= 0) return;
     const size_t sockets = m_pollWorkHandlers.size();
     if (m_wakeFd >= 0 && (m_pollWork[sockets].revents & POLLIN)) {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <vector>
 
+#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/HandlerTable.h"
 #include "basicnetwork/NetDefs.h"
 #include "lib/platform/PlatformSocket.h"
@@ -42,6 +43,7 @@ public:
     static constexpr int kBurstGapUs = 3;
     static constexpr int kBurstEndUs = 20;
     static constexpr int kMaxWriteHoldUs = 500;
+    static constexpr int kBurstLookUs = 4;
     // Sockets the core serves at most; a socket beyond them is refused.
     static constexpr size_t kMaxSockets = PLATFORM_SOCKET_SET_SIZE;
 
@@ -89,7 +91,7 @@ public:
     void wake();
 
     // The core lock, which also guards the handlers' send buffers.
-    PlatformMutex& handlerLock() { return m_lock; }
+    BriefMutex& handlerLock() { return m_lock; }
 
     uint32_t keyAddend() const { return m_keyAddend; }
     int64_t sendBufferLimit() const { return m_sendLimit; }
@@ -133,8 +135,12 @@ private:
     void collectPoll(int timeoutMs);
     bool queueJob(Job* job);
 
+    // Read by the sending thread for every frame and never written after
+    // construction: kept off the lines the select thread writes.
+    const uint32_t m_keyAddend;
+    const int64_t m_sendLimit;
     HandlerTable m_table;
-    alignas(64) PlatformMutex m_lock;  // the table, the poll list, the write requests and every pending count
+    alignas(64) BriefMutex m_lock;  // the table, the poll list, the write requests and every pending count
     std::vector<Ref> m_removals;
     std::atomic<bool> m_removalsWaiting{false};
     PlatformMutex m_removalLock;
@@ -170,15 +176,17 @@ private:
     std::chrono::steady_clock::time_point m_holdStart{};
     uint32_t m_holdStartCount = 0;
     bool m_holdingWrites = false;
-    uint32_t m_keyAddend;
-    int64_t m_sendLimit;
-    // What a sending thread writes on every frame, on lines of its own: a
-    // line the select thread also writes would move between the two cores
-    // at every pass.
+    std::chrono::steady_clock::time_point m_sendCountRead{};
+    // What a sending thread writes, on lines of its own: a line the select
+    // thread also writes would move between the two cores at every pass.
+    // The first frame of a connection writes the requests; every frame
+    // counts, and the select thread reads the count only every
+    // kBurstLookUs while a burst lasts, since each read costs the sender a
+    // miss at its next frame.
     alignas(64) std::vector<Ref> m_writeRequests;  // connections whose first frame waits: written at once
     std::atomic<bool> m_writeRequested{false};
-    std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
-    // The select thread is in (or about to enter) its wait; written at every
-    // pass, so apart from the above (the class alignment pads the line).
+    alignas(64) std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
+    // The select thread is in (or about to enter) a wait that sleeps; written
+    // by it, so apart from the above (the class alignment pads the line).
     alignas(64) std::atomic<bool> m_waiting{false};
 };

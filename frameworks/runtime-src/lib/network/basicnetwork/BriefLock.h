@@ -1,25 +1,91 @@
 #pragma once
-// Holds a PlatformMutex for one scope, trying for a short while before it
-// sleeps on it. The network threads hold their locks for well under a
-// microsecond, far less than a sleep and a wake-up cost.
-#include "lib/platform/PlatformSync.h"
+// The network core's lock. It is taken for every frame sent and held for well
+// under a microsecond, so it is a spin lock: taking it is one compare and
+// swap, and giving it back a plain store, where a system mutex pays a second
+// atomic exchange (which waits for every store before it) and two calls.
+// Recursive like the critical section it replaces: the thread that holds it
+// may take it again (a handler closed under it frees its buffers under it).
+// A waiter spins briefly, then yields, then sleeps in short naps, so a
+// holder that lost its processor does not cost the waiter a core.
+#include <sched.h>
+#include <time.h>
 
-class BriefLock {
+#include <atomic>
+
+class BriefMutex {
 public:
-    explicit BriefLock(PlatformMutex& mutex) : m_mutex(mutex) {
-        for (int i = 0; i < kTries; ++i) {
-            if (m_mutex.tryLock()) return;
+    BriefMutex() = default;
+    BriefMutex(const BriefMutex&) = delete;
+    BriefMutex& operator=(const BriefMutex&) = delete;
+
+    void lock() {
+        const void* me = self();
+        if (m_owner.load(std::memory_order_relaxed) == me) {
+            ++m_depth;
+            return;
+        }
+        for (int round = 0;; ++round) {
+            const void* none = nullptr;
+            if (m_owner.load(std::memory_order_relaxed) == nullptr &&
+                m_owner.compare_exchange_weak(none, me, std::memory_order_acquire, std::memory_order_relaxed)) {
+                m_depth = 1;
+                return;
+            }
+            pauseFor(round);
+        }
+    }
+
+    bool tryLock() {
+        const void* me = self();
+        if (m_owner.load(std::memory_order_relaxed) == me) {
+            ++m_depth;
+            return true;
+        }
+        const void* none = nullptr;
+        if (!m_owner.compare_exchange_strong(none, me, std::memory_order_acquire, std::memory_order_relaxed))
+            return false;
+        m_depth = 1;
+        return true;
+    }
+
+    void unlock() {
+        if (--m_depth == 0) m_owner.store(nullptr, std::memory_order_release);
+    }
+
+private:
+    // Only the holder writes its own mark, so reading it back means holding.
+    static const void* self() {
+        static thread_local char mark;
+        return &mark;
+    }
+
+    static void pauseFor(int round) {
+        if (round < kSpins) {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
+        } else if (round < kSpins + kYields) {
+            sched_yield();
+        } else {
+            const timespec nap{0, 50 * 1000};
+            nanosleep(&nap, nullptr);
         }
-        m_mutex.lock();
     }
+
+    static constexpr int kSpins = 200;
+    static constexpr int kYields = 100;
+    std::atomic<const void*> m_owner{nullptr};
+    int m_depth = 0;  // the holder's own
+};
+
+// Holds a BriefMutex for one scope.
+class BriefLock {
+public:
+    explicit BriefLock(BriefMutex& mutex) : m_mutex(mutex) { m_mutex.lock(); }
     ~BriefLock() { m_mutex.unlock(); }
     BriefLock(const BriefLock&) = delete;
     BriefLock& operator=(const BriefLock&) = delete;
 
 private:
-    static constexpr int kTries = 200;
-    PlatformMutex& m_mutex;
+    BriefMutex& m_mutex;
 };

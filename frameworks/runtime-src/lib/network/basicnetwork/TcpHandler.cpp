@@ -101,7 +101,7 @@ TcpHandler::~TcpHandler() {
     }
 }
 
-PlatformMutex& TcpHandler::bufferLock() { return m_core ? m_core->handlerLock() : m_sendLock; }
+BriefMutex& TcpHandler::bufferLock() { return m_core ? m_core->handlerLock() : m_sendLock; }
 
 void TcpHandler::post(Job* job) {
     if (m_core)

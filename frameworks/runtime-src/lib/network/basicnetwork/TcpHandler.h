@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "basicnetwork/BasicNetworkHandler.h"
+#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/ByteBuffer.h"
 #include "basicnetwork/InnerServerMsgHead.h"
 #include "basicnetwork/Job.h"
@@ -117,8 +118,8 @@ private:
     alignas(64) ByteBuffer m_sending;
     // Guards the send buffers and the key: the core's lock once the handler
     // is in a core (send frames under it anyway), else a lock of its own.
-    PlatformMutex& bufferLock();
-    PlatformMutex m_sendLock;
+    BriefMutex& bufferLock();
+    BriefMutex m_sendLock;
     size_t m_sentBytes = 0;
     int m_sizing;
 
