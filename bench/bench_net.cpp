@@ -2,8 +2,8 @@
 // client sending the same bytes, both talking to the same echo peer:
 //   round trips per second with one frame in flight on one connection, and
 //   frames per second with 100 connections and 32 frames in flight on each.
-// Figures only: each path runs ours and the peer in turn, five times each,
-// and prints the medians and their ratio (ours / peer).
+// Figures only: each path runs ours and the peer in turn, nine times each,
+// and prints the medians and the median of the paired ratios (ours / peer).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -150,7 +150,7 @@ bool readExact(int fd, char* p, size_t n) {
 }
 
 constexpr double kRunSeconds = 0.6;  // one measurement
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -245,14 +245,19 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Ours and the peer run in turns; each pair of turns saw about the same load
+// of the machine (it is shared), so the ratio printed is the median of the
+// pairs' ratios, with their range.
 void compare(const char* path, const char* unit, double (*ours)(), double (*plain)()) {
-    std::vector<double> a, b;
-    for (int i = 0; i < kRuns; ++i) {  // alternated, so that load on the machine hits both alike
+    std::vector<double> a, b, r;
+    for (int i = 0; i < kRuns; ++i) {
         a.push_back(ours());
         b.push_back(plain());
+        r.push_back(b.back() > 0 ? a.back() / b.back() : 0);
     }
-    const double mo = median(a), mp = median(b);
-    std::printf("%-44s ours %10.0f %s   peer %10.0f %s   ratio %.2f\n", path, mo, unit, mp, unit, mp > 0 ? mo / mp : 0);
+    const auto range = std::minmax_element(r.begin(), r.end());
+    std::printf("%-40s ours %9.0f %s   peer %9.0f %s   ratio %.2f (pairs %.2f-%.2f)\n", path, median(a), unit, median(b),
+                unit, median(r), *range.first, *range.second);
     std::fflush(stdout);
 }
 

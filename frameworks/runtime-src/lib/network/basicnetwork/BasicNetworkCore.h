@@ -41,7 +41,7 @@ public:
     // then (a cache miss, an interrupt), and writing at such a pause would
     // send each connection's frames in pieces.
     static constexpr int kBurstGapUs = 3;
-    static constexpr int kBurstEndUs = 20;
+    static constexpr int kBurstEndUs = 10;
     static constexpr int kMaxWriteHoldUs = 500;
     static constexpr int kBurstLookUs = 4;
     // Sockets the core serves at most; a socket beyond them is refused.
