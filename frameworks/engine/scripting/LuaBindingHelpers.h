@@ -54,6 +54,7 @@ inline T* lua_self(lua_State* L, const char* luaType, const char* bindingName) {
 // metatable, and of metatables of subclasses that tolua++'s full check has
 // accepted there. Null entries are empty. Only the binding functions of the
 // class read it; binding, learning and clearing take one process-wide lock.
+// A cache, once bound, is listed for good: give it static storage duration.
 struct lua_ClassCache {
     static constexpr int kSubclasses = 8;
     std::atomic<const void*> mt{nullptr};
