@@ -15,6 +15,7 @@
 #include "base/ccLog.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaBasicConversions.h"
+#include "scripting/LuaBindingHelpers.h"
 #include "scripting/tolua_fix.h"
 
 using cocos2d::LuaEngine;
@@ -504,6 +505,131 @@ TEST_F(LuaStackTest, BindingsCheckReceiverArgumentsAndTypes) {
             EXPECT_TRUE(logMessages().empty()) << logMessages().front();
     }
     parent->release();
+}
+
+// The methods recognise receivers they have seen by their metatable alone;
+// what they accept and the texts they raise must stay those of the full check,
+// whichever state registered the classes last and after it closed.
+TEST_F(LuaStackTest, ReceiverChecksHoldAcrossRepeatsAndStates) {
+    const char kCalls[] = R"(
+local node, scene, sprite = cc.Node:create(), cc.Scene:create(), cc.Sprite:create()
+node:setTag(1) scene:setTag(2) sprite:setTag(3)
+local out = {}
+local function try(f, ...)
+  local ok, r = pcall(f, ...)
+  out[#out + 1] = ok and tostring(r) or (tostring(r):match("^[^\n]*\n[^\n]*") or tostring(r))
+end
+for round = 1, 3 do
+  try(node.getTag, node) try(node.getTag, scene) try(node.getTag, sprite)
+  try(sprite.getTextureRect, node) try(sprite.getTextureRect, scene)
+  try(node.getTag, newproxy(true)) try(node.getTag, setmetatable({}, getmetatable(node)))
+end
+return table.concat(out, "|")
+)";
+    const std::string wrongNode = "invalid 'cobj' in function 'lua_cocos2dx_Sprite_getTextureRect'\n"
+                                  "     argument #1 is 'cc.Node'; 'cc.Sprite' expected.";
+    const std::string wrongScene = "invalid 'cobj' in function 'lua_cocos2dx_Sprite_getTextureRect'\n"
+                                   "     argument #1 is 'cc.Scene'; 'cc.Sprite' expected.";
+    const std::string notNode = "invalid 'cobj' in function 'lua_cocos2dx_Node_getTag'\n"
+                                "     argument #1 is '%s'; 'cc.Node' expected.";
+    const auto notNodeAs = [&](const std::string& type) {
+        std::string t = notNode;
+        return t.replace(t.find("%s"), 2, type);
+    };
+    const std::string round = "1|2|3|" + wrongNode + "|" + wrongScene + "|" + notNodeAs("[undefined]") + "|" +
+                              notNodeAs("table");
+    const std::string expected = "1 string:" + round + "|" + round + "|" + round;
+    const std::string first = run(std::string("return (function() ") + kCalls + " end)()");
+    EXPECT_EQ(first, expected);
+
+    // A second state registers the classes while the first lives, then
+    // closes: both answer alike throughout.
+    LuaStack* second = LuaStack::create();
+    second->retain();
+    lua_State* L2 = second->getLuaState();
+    ASSERT_EQ(luaL_dostring(L2, kHelpers), 0);
+    const auto runIn = [&](lua_State* S) {
+        const std::string code = std::string("result = describe(pcall(function() ") + kCalls + " end))";
+        EXPECT_EQ(luaL_dostring(S, code.c_str()), 0);
+        lua_getglobal(S, "result");
+        std::string r = lua_tostring(S, -1) ? lua_tostring(S, -1) : "<none>";
+        lua_pop(S, 1);
+        return r;
+    };
+    EXPECT_EQ(runIn(L2), expected);
+    EXPECT_EQ(run(std::string("return (function() ") + kCalls + " end)()"), expected);
+    cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
+    second->release();
+    EXPECT_EQ(run(std::string("return (function() ") + kCalls + " end)()"), expected);
+}
+
+namespace {
+// A state with classes "T" and "U" (derived from T) and a global function
+// `self` that checks its argument as a T through `cls`.
+lua_ClassCache s_testClass;
+
+int checkSelf(lua_State* L) {
+    lua_pushboolean(L, lua_receiver<int>(L, s_testClass, "T", "checkSelf") != nullptr);
+    return 1;
+}
+
+lua_State* classState() {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_usertype(L, "T");
+    tolua_usertype(L, "U");
+    tolua_cclass(L, "T", "T", "", nullptr);
+    tolua_cclass(L, "U", "U", "T", nullptr);
+    tolua_endmodule(L);
+    lua_register(L, "self", checkSelf);
+    return L;
+}
+
+const void* metatableOf(lua_State* L, const char* type) {
+    luaL_getmetatable(L, type);
+    const void* mt = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    return mt;
+}
+
+bool callSelf(lua_State* L, void* object, const char* type) {
+    lua_getglobal(L, "self");
+    tolua_pushusertype(L, object, type);
+    EXPECT_EQ(lua_pcall(L, 1, 1, 0), 0) << lua_tostring(L, -1);
+    bool ok = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return ok;
+}
+}  // namespace
+
+// The cache belongs to the state that bound it last, learns the subclasses
+// its state's full check accepted, and empties when its state closes.
+TEST(LuaClassCache, FollowsTheStateThatBoundItLast) {
+    int object = 0, other = 0;
+    lua_State* a = classState();
+    lua_class_bind(a, s_testClass, "T");
+    ASSERT_EQ(s_testClass.mt.load(), metatableOf(a, "T")) << "this LuaJIT keeps metatables elsewhere";
+    EXPECT_TRUE(callSelf(a, &object, "U"));
+    EXPECT_TRUE(s_testClass.knows(metatableOf(a, "U")));
+
+    lua_State* b = classState();
+    lua_class_bind(b, s_testClass, "T");
+    EXPECT_EQ(s_testClass.mt.load(), metatableOf(b, "T"));
+    EXPECT_FALSE(s_testClass.knows(metatableOf(a, "U")));
+    EXPECT_TRUE(callSelf(a, &object, "U"));  // a state that does not own the cache teaches it nothing
+    EXPECT_FALSE(s_testClass.knows(metatableOf(a, "U")));
+    EXPECT_TRUE(callSelf(b, &other, "U"));
+    EXPECT_TRUE(s_testClass.knows(metatableOf(b, "U")));
+
+    lua_close(a);  // not the owner: the cache stays
+    EXPECT_NE(s_testClass.mt.load(), nullptr);
+    EXPECT_TRUE(callSelf(b, &other, "T"));
+    lua_close(b);
+    EXPECT_EQ(s_testClass.mt.load(), nullptr);
+    for (const auto& s : s_testClass.subclasses) EXPECT_EQ(s.load(), nullptr);
 }
 
 // ---- preloaded C modules

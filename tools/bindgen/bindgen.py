@@ -500,10 +500,9 @@ class Writer:
                 self.w("    const char* fn = %s;" % cpp_string(name))
         else:
             self.w("    const char* fn = %s;" % cpp_string(name))
-        # argc first: the receiver check may leave a value above the arguments.
         self.w("    int argc = lua_gettop(L) - 1;")
         if kind == "method":
-            self.w("    auto* cobj = lua_receiver<%s>(L, %s, fn);" % (d.native, cpp_string(d.lua_type)))
+            self.w("    auto* cobj = lua_receiver<%s>(L, s_class, %s, fn);" % (d.native, cpp_string(d.lua_type)))
             self.w("    if (!cobj) return 0;")
         elif kind == "static":
             self.w("    if (!lua_check_class(L, %s, fn)) return 0;" % cpp_string(d.lua_type))
@@ -562,20 +561,22 @@ class Writer:
             # Casts name native types as the class's own header does.
             self.w("using namespace %s;" % ns)
         self.w()
+        has_methods = any(f.kind == "method" for f in d.forms)
+        if has_methods:
+            self.w("// The class's metatable (and subclasses seen) for the receiver checks.")
+            self.w("static lua_ClassCache s_class;")
+            self.w()
         for name in names:
             self.function(name, [f for f in d.forms if f.lua_name == name])
         self.w("int lua_register_%s_%s(lua_State* L) {" % (self.family, d.short))
         self.w("    tolua_usertype(L, %s);" % cpp_string(d.lua_type))
         self.w("    tolua_cclass(L, %s, %s, %s, nullptr);" % (cpp_string(d.table), cpp_string(d.lua_type),
                                                               cpp_string(d.base)))
+        if has_methods:
+            self.w("    lua_class_bind(L, s_class, %s);" % cpp_string(d.lua_type))
         self.w("    tolua_beginmodule(L, %s);" % cpp_string(d.table))
         for name in names:
-            if any(f.kind == "method" for f in d.forms if f.lua_name == name):
-                # Methods carry the class's metatable for their receiver check.
-                self.w("    lua_method_function(L, %s, %s, %s);" % (cpp_string(name), self.binding(name),
-                                                                    cpp_string(d.lua_type)))
-            else:
-                self.w("    tolua_function(L, %s, %s);" % (cpp_string(name), self.binding(name)))
+            self.w("    tolua_function(L, %s, %s);" % (cpp_string(name), self.binding(name)))
         self.w("    tolua_endmodule(L);")
         self.w("    registerLuaType<%s>(%s, %s);" % (d.native, cpp_string(d.table), cpp_string(d.lua_type)))
         self.w("    return 1;")

@@ -1,7 +1,9 @@
 #pragma once
 // The shared steps of every binding: receiver and class-table checks with
 // their error texts, and the wrong-count log line.
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "base/ccLog.h"
 #include "scripting/LuaBasicConversions.h"
@@ -47,18 +49,62 @@ inline T* lua_self(lua_State* L, const char* luaType, const char* bindingName) {
     return static_cast<T*>(lua_self_checked(L, luaType, bindingName));
 }
 
-// lua_self for the generated methods, which take argc before it and read
-// their arguments by absolute index only: on the fast path the metatable it
-// compared stays on the stack above the arguments (a result pushed later is
-// still the top value returned), which spares a call on every method call.
-template <class T>
-inline T* lua_receiver(lua_State* L, const char* luaType, const char* bindingName) {
-    void** ud = static_cast<void**>(lua_touserdata(L, 1));
-    if (ud && lua_getmetatable(L, 1)) {
-        if (lua_rawequal(L, -1, lua_upvalueindex(1)) && *ud) return static_cast<T*>(*ud);
-        lua_settop(L, -2);
+// What the generated methods of one class know of it in the Lua state that
+// registered the class last (see lua_class_bind): the address of the class's
+// metatable, and of metatables of subclasses that tolua++'s full check has
+// accepted there. Null entries are empty. Only the binding functions of the
+// class read it; binding, learning and clearing take one process-wide lock.
+// A cache, once bound, is listed for good: give it static storage duration.
+struct lua_ClassCache {
+    static constexpr int kSubclasses = 8;
+    std::atomic<const void*> mt{nullptr};
+    std::atomic<const void*> subclasses[kSubclasses]{};
+    const void* owner = nullptr;  // the state's token, under the lock
+    bool listed = false;          // under the lock
+
+    bool knows(const void* m) const {
+        for (const auto& s : subclasses)
+            if (s.load(std::memory_order_relaxed) == m) return true;
+        return false;
     }
-    return static_cast<T*>(lua_self_checked(L, luaType, bindingName));
+};
+
+// The metatable of the full userdata whose block is `block`. LuaJIT keeps it
+// in the userdata's header just below the block; lua_class_bind checks that
+// this holds for the LuaJIT in use (and leaves the cache empty otherwise), so
+// reading it is only ever compared against a cache that was filled.
+inline const void* lua_udata_metatable(const void* block) {
+    const void* mt;
+    std::memcpy(&mt, static_cast<const char*>(block) - 2 * sizeof(void*), sizeof mt);
+    return mt;
+}
+
+// Fills `cls` for the state `L` with the metatable of `luaType` (registered
+// already). When the state closes the cache empties again.
+void lua_class_bind(lua_State* L, lua_ClassCache& cls, const char* luaType);
+
+// The full check of lua_receiver; on success with a full userdata of a
+// subclass it records that metatable in `cls` (when `L` owns the cache).
+void* lua_receiver_checked(lua_State* L, lua_ClassCache& cls, const char* luaType, const char* bindingName);
+
+// lua_self for the generated methods: a userdata whose metatable is the
+// class's own, or one of the subclasses recorded in `cls`, is recognised
+// without more Lua calls than lua_type and lua_touserdata. Everything else
+// (other subclasses, a table instance, nil, a cleared userdata, another Lua
+// state than the one the cache belongs to) takes tolua++'s full check, so
+// what is accepted stays exactly what tolua++ accepts. Nothing is left on the
+// stack.
+template <class T>
+inline T* lua_receiver(lua_State* L, lua_ClassCache& cls, const char* luaType, const char* bindingName) {
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        void** ud = static_cast<void**>(lua_touserdata(L, 1));
+        const void* mt = lua_udata_metatable(ud);
+        // The block is read only once the metatable is a class's: a userdata
+        // made by newproxy() may hold no pointer at all.
+        if (mt && (mt == cls.mt.load(std::memory_order_relaxed) || cls.knows(mt)) && *ud)
+            return static_cast<T*>(*ud);
+    }
+    return static_cast<T*>(lua_receiver_checked(L, cls, luaType, bindingName));
 }
 
 // Puts a method binding into the class table being filled, as tolua_function
