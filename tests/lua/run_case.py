@@ -24,6 +24,10 @@ The case folder holds scripts/main.lua and its fixtures, and expect.json:
   cwd_files  {regex: n}: exactly n files in the working folder match, after the run
   cwd_magic  {regex: text}: every matching file of the working folder starts with text
   env        {NAME: value}: environment variables of the run
+  console    true when the case talks to the program's console on its fixed
+             port: the run waits until the port can be bound (it lies in the
+             ephemeral range, so an outgoing connection of another test may
+             hold it in TIME_WAIT for up to a minute)
 
 The program runs headless from a temporary installation:
   <tmp>/bin/dorv (a copy), <tmp>/assets/<case files>, working folder <tmp>.
@@ -33,9 +37,11 @@ import os
 import select
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -52,6 +58,30 @@ def start_server(name, argv, workdir):
         proc.kill()
         raise RuntimeError(f"server {name} did not report its port: {line!r}")
     return proc, int(line.split()[1])
+
+
+CONSOLE_PORT = 49492
+
+
+def wait_for_console_port(limit=75.0):
+    """Waits until 127.0.0.1:CONSOLE_PORT can be bound as the program binds it."""
+    start = time.monotonic()
+    while True:
+        probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            probe.bind(("127.0.0.1", CONSOLE_PORT))
+            waited = time.monotonic() - start
+            if waited > 1:
+                print(f"note: waited {waited:.0f} s for port {CONSOLE_PORT} to be free")
+            return True
+        except OSError:
+            if time.monotonic() - start > limit:
+                print(f"FAIL: port {CONSOLE_PORT} stayed in use for {limit:.0f} s")
+                return False
+            time.sleep(0.5)
+        finally:
+            probe.close()
 
 
 def main():
@@ -83,6 +113,8 @@ def main():
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text)
 
+        if expect.get("console") and not wait_for_console_port():
+            return 1
         env = dict(os.environ, DORV_HEADLESS="1")
         env.update(expect.get("env", {}))
         for name, argv in expect.get("servers", {}).items():
