@@ -1,7 +1,9 @@
 // Loopback throughput of the TCP library against a plain blocking-socket
 // client sending the same bytes, both talking to the same echo peer:
 //   round trips per second with one frame in flight on one connection, and
-//   frames per second with 100 connections and 32 frames in flight on each.
+//   frames per second with 100 connections and 32 frames in flight on each,
+//   against the peer sending prebuilt bytes and against one that frames each
+//   body itself (header and checksums) as the library does.
 // Figures only: each path runs ours and the peer in turn, nine times each,
 // and prints the medians and the median of the paired ratios (ours / peer).
 #include <arpa/inet.h>
@@ -240,6 +242,37 @@ double framesPeer() {
     return rate;
 }
 
+// The same blocking client, but it frames every body itself each round, in
+// the order the library is given them (every connection's k-th frame, then
+// the next k): the cost of the headers and checksums that the peer above
+// does not pay, without any thread between the sender and the sockets.
+double framesPeerFraming() {
+    std::vector<int> fds;
+    for (int i = 0; i < kConnections; ++i) fds.push_back(plainConnect());
+    const std::vector<char> body(kBody, 0x5A);
+    const size_t frameSize = kMsgHeadSize + kBody;
+    std::vector<std::vector<char>> batches(kConnections, std::vector<char>(frameSize * kWindow));
+    std::vector<char> back(frameSize * kWindow);
+    const unsigned char zero[4] = {0, 0, 0, 0};
+    long frames = 0;
+    const auto start = Clock::now();
+    while (secondsSince(start) < kRunSeconds) {
+        for (int k = 0; k < kWindow; ++k)
+            for (int c = 0; c < kConnections; ++c) {
+                char* out = batches[static_cast<size_t>(c)].data() + frameSize * static_cast<size_t>(k);
+                buildMsgHead(reinterpret_cast<unsigned char*>(out), body.data(), body.size(), static_cast<uint16_t>(k), zero);
+                std::memcpy(out + kMsgHeadSize, body.data(), body.size());
+            }
+        for (int c = 0; c < kConnections; ++c)
+            ::send(fds[static_cast<size_t>(c)], batches[static_cast<size_t>(c)].data(), frameSize * kWindow, MSG_NOSIGNAL);
+        for (int fd : fds) readExact(fd, back.data(), back.size());
+        frames += static_cast<long>(kConnections) * kWindow;
+    }
+    const double rate = frames / secondsSince(start);
+    for (int fd : fds) ::close(fd);
+    return rate;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -276,5 +309,6 @@ int main(int argc, char** argv) {
     std::printf("medians of %d runs of %.1f s each\n", kRuns, kRunSeconds);
     compare("round trips, one connection", "/s", roundTripsOurs, roundTripsPeer);
     compare("frames, 100 connections, 32 in flight", "/s", framesOurs, framesPeer);
+    compare("  the same, against a peer that frames", "/s", framesOurs, framesPeerFraming);
     return 0;
 }
