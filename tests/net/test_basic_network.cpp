@@ -375,7 +375,8 @@ TEST_F(Net, AnInterruptedUpdateGoesOnWithTheNextFrameOfTheSameRead) {
         stream.insert(stream.end(), f.begin(), f.end());
     }
     ASSERT_TRUE(peer.sendAll(stream));
-    ASSERT_TRUE(waitFor([&] { return net->core().getReceiveBacklog(id) == 3 * 18; }));
+    // The bytes are counted just before their job is queued: wait for both.
+    ASSERT_TRUE(waitFor([&] { return net->core().getReceiveBacklog(id) == 3 * 18 && net->queuedJobCount() == 1; }));
     for (size_t i = 1; i <= 3; ++i) {
         net->update();
         ASSERT_EQ(interrupting.bodies(id).size(), i) << "one frame per interrupted update";

@@ -226,7 +226,8 @@ TEST_F(Scripted, DestroyFromInsideAHandlerWaitsForTheUpdateToEnd) {
     ASSERT_TRUE(peer.sendAll(stream));
     // All three frames are queued before the update that runs the handler.
     BasicNetwork* lib = GsNetService::getInstanceIfCreated()->network();
-    ASSERT_TRUE(waitFor([&] { return lib->core().getReceiveBacklog(id) == 3 * (16 + 2); }));
+    // The bytes are counted just before their job is queued: wait for both.
+    ASSERT_TRUE(waitFor([&] { return lib->core().getReceiveBacklog(id) == 3 * (16 + 2) && lib->queuedJobCount() == 1; }));
     tick();
     EXPECT_EQ(GameNetManager::getInstanceIfCreated(), nullptr);
     EXPECT_EQ(GsNetService::getInstanceIfCreated(), nullptr);

@@ -157,9 +157,12 @@ TEST(Load, JobsBeyondTheQueueWaitInOrder) {
     ASSERT_TRUE(peer.sendAll(stream));
     // More bytes than one read takes: at least three jobs.
     static_assert(kFrames * 18 > 2 * TcpHandler::kReadChunk, "the stream needs three reads");
-    ASSERT_TRUE(waitFor([&] { return net.core().getReceiveBacklog(id) == kFrames * 18; }, 20000));
-    EXPECT_EQ(net.queuedJobCount(), 1u);
-    EXPECT_GE(net.core().overflowSize(), 2u);
+    // The bytes are counted just before their job is queued: the last job
+    // may still be on its way when the count is complete.
+    ASSERT_TRUE(waitFor([&] {
+        return net.core().getReceiveBacklog(id) == kFrames * 18 && net.queuedJobCount() == 1 &&
+               net.core().overflowSize() >= 2;
+    }, 20000));
     // One update runs only what was queued when it began: the jobs that
     // move up from the overflow meanwhile wait for the next one.
     net.update();
@@ -278,8 +281,7 @@ TEST(Load, StopFreesQueuedJobsWithoutCallbacks) {
         stream.insert(stream.end(), f.begin(), f.end());
     }
     ASSERT_TRUE(peer.sendAll(stream));
-    ASSERT_TRUE(waitFor([&] { return net.core().getReceiveBacklog(id) == 100 * (16 + 100); }));
-    EXPECT_GT(net.queuedJobCount(), 0u);
+    ASSERT_TRUE(waitFor([&] { return net.core().getReceiveBacklog(id) == 100 * (16 + 100) && net.queuedJobCount() > 0; }));
     EXPECT_GT(msgmempool::MsgMemPool::instance().outstanding(), baseline);
     net.stop();
     EXPECT_EQ(net.queuedJobCount(), 0u);
