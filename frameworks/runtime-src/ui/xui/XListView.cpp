@@ -58,37 +58,15 @@ void XListView::setItemsInterval(float interval) {
 // --- items
 
 void XListView::pushBackItem(XWidget* item) {
-    if (!item) return;
-    if (item->getParent()) {
-        log("ERROR XListView::pushBackItem item has parent");
-        return;
-    }
-    addChild(item, 0, 0);
-    _items.pushBack(item);
-    _refreshPending = true;
+    if (adoptAt(_items, item, static_cast<ssize_t>(_items.size()), "XListView::pushBackItem")) _refreshPending = true;
 }
 
 void XListView::pushFrontItem(XWidget* item) {
-    if (!item) return;
-    if (item->getParent()) {
-        log("ERROR XListView::pushFrontItem item has parent");
-        return;
-    }
-    addChild(item, 0, 0);
-    _items.insert(0, item);
-    _refreshPending = true;
+    if (adoptAt(_items, item, 0, "XListView::pushFrontItem")) _refreshPending = true;
 }
 
 void XListView::insertItem(XWidget* item, ssize_t index) {
-    if (!item) return;
-    if (item->getParent()) {
-        log("ERROR XListView::insertItem item has parent");
-        return;
-    }
-    if (index < 0 || index > static_cast<ssize_t>(_items.size())) return;
-    addChild(item, 0, 0);
-    _items.insert(index, item);
-    _refreshPending = true;
+    if (adoptAt(_items, item, index, "XListView::insertItem")) _refreshPending = true;
 }
 
 void XListView::removeItem(XWidget* item) {

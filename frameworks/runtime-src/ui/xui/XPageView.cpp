@@ -43,37 +43,15 @@ void XPageView::setScorllDirection(int direction) {
 // --- pages
 
 void XPageView::pushBackPage(XLayout* page) {
-    if (!page) return;
-    if (page->getParent()) {
-        log("ERROR XPageView::pushBackPage item has parent");
-        return;
-    }
-    addChild(page, 0, 0);
-    _pages.pushBack(page);
-    _refreshPending = true;
+    if (adoptAt(_pages, page, static_cast<ssize_t>(_pages.size()), "XPageView::pushBackPage")) _refreshPending = true;
 }
 
 void XPageView::pushFrontPage(XLayout* page) {
-    if (!page) return;
-    if (page->getParent()) {
-        log("ERROR XPageView::pushFrontPage item has parent");
-        return;
-    }
-    addChild(page, 0, 0);
-    _pages.insert(0, page);
-    _refreshPending = true;
+    if (adoptAt(_pages, page, 0, "XPageView::pushFrontPage")) _refreshPending = true;
 }
 
 void XPageView::insertPage(XLayout* page, ssize_t index) {
-    if (!page) return;
-    if (page->getParent()) {
-        log("ERROR XPageView::insertPage item has parent");
-        return;
-    }
-    if (index < 0 || index > static_cast<ssize_t>(_pages.size())) return;
-    addChild(page, 0, 0);
-    _pages.insert(index, page);
-    _refreshPending = true;
+    if (adoptAt(_pages, page, index, "XPageView::insertPage")) _refreshPending = true;
 }
 
 void XPageView::addWidgetToPage(XWidget* widget, ssize_t index) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "XLayout.h"
+#include "base/ccLog.h"
 
 namespace cocos2d {
 namespace xui {
@@ -102,6 +103,22 @@ public:
     const Vec2& getTouchDownPosition() const { return _touchDownPosition; }
 
 protected:
+    // Makes `child` a child of this view at `index` of `list` (the list views'
+    // items, the page view's pages). A null child, one that has a parent
+    // (logged as "ERROR <caller> item has parent") and an index outside
+    // 0..size are refused.
+    template <class T>
+    bool adoptAt(Vector<T*>& list, T* child, ssize_t index, const char* caller) {
+        if (!child) return false;
+        if (child->getParent()) {
+            cocos2d::log("ERROR %s item has parent", caller);
+            return false;
+        }
+        if (index < 0 || index > static_cast<ssize_t>(list.size())) return false;
+        addChild(child, 0, 0);
+        list.insert(index, child);
+        return true;
+    }
     virtual void handleTouchDown(Touch* touch);
     virtual void handleTouchDrag(Touch* touch);
     virtual void handleTouchUp(Touch* touch);
