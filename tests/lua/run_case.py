@@ -27,7 +27,8 @@ The case folder holds scripts/main.lua and its fixtures, and expect.json:
   console    true when the case talks to the program's console on its fixed
              port: the run waits until the port can be bound (it lies in the
              ephemeral range, so an outgoing connection of another test may
-             hold it in TIME_WAIT for up to a minute)
+             hold it in TIME_WAIT for up to a minute), and runs again
+             when the program still could not listen on it
 
 The program runs headless from a temporary installation:
   <tmp>/bin/dorv (a copy), <tmp>/assets/<case files>, working folder <tmp>.
@@ -61,6 +62,7 @@ def start_server(name, argv, workdir):
 
 
 CONSOLE_PORT = 49492
+RETRY = "retry"
 
 
 def wait_for_console_port(limit=75.0):
@@ -189,6 +191,10 @@ def main():
                     if head != magic.encode("latin-1"):
                         failures.append(f"{name} starts with {head!r}, expected {magic!r}")
 
+        if failures and expect.get("console") and "Console: cannot listen" in log:
+            # Another test's connection took the port between the wait and
+            # the program's bind: the case did not run as meant, so it runs again.
+            return RETRY
         if failures:
             print(log[-6000:])
             for f in failures:
@@ -207,4 +213,10 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    for attempt in range(3):
+        result = main()
+        if result != RETRY:
+            sys.exit(result)
+        print(f"note: the console could not listen on port {CONSOLE_PORT}; running the case again")
+    print("FAIL: the console could not listen in three runs")
+    sys.exit(1)

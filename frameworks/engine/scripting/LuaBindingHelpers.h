@@ -87,6 +87,17 @@ void lua_class_bind(lua_State* L, lua_ClassCache& cls, const char* luaType);
 // subclass it records that metatable in `cls` (when `L` owns the cache).
 void* lua_receiver_checked(lua_State* L, lua_ClassCache& cls, const char* luaType, const char* bindingName);
 
+// Pushes the class table tolua++ keeps under the type name (the class's
+// metatable) and returns true, or pushes nothing and returns false when the
+// class is not registered: the manual bindings add their methods to it.
+inline bool lua_open_class_table(lua_State* L, const char* luaType) {
+    lua_pushstring(L, luaType);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
 // lua_self for the generated methods: a userdata whose metatable is the
 // class's own, or one of the subclasses recorded in `cls`, is recognised
 // without more Lua calls than lua_type and lua_touserdata. Everything else

@@ -210,28 +210,19 @@ int lua_cocos2dx_tolua_cast(lua_State* L) {
     return lua_gettop(L);
 }
 
-// The class table is the metatable tolua++ keeps under the type name; it is
-// left on the stack when the class is registered.
-bool openClassTable(lua_State* L, const char* luaType) {
-    lua_pushstring(L, luaType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
-}
 }  // namespace
 
 int register_all_cocos2dx_manual(lua_State* L) {
-    if (openClassTable(L, "cc.Scheduler")) {
+    if (lua_open_class_table(L, "cc.Scheduler")) {
         tolua_function(L, "scheduleScriptFunc", lua_cocos2dx_Scheduler_scheduleScriptFunc);
         tolua_function(L, "unscheduleScriptEntry", lua_cocos2dx_Scheduler_unscheduleScriptEntry);
         lua_pop(L, 1);
     }
-    if (openClassTable(L, "cc.Console")) {
+    if (lua_open_class_table(L, "cc.Console")) {
         tolua_function(L, "addCommand", lua_cocos2dx_Console_addCommand);
         lua_pop(L, 1);
     }
-    if (openClassTable(L, "cc.Node")) {
+    if (lua_open_class_table(L, "cc.Node")) {
         tolua_function(L, "getPosition", lua_cocos2dx_Node_getPosition);
         tolua_function(L, "getChildren", lua_cocos2dx_Node_getChildren);
         tolua_function(L, "setContentSize", lua_cocos2dx_Node_setContentSize);

@@ -106,17 +106,8 @@ int lua_cocos2dx_AdapterToLua_setJsonCallback(lua_State* L) {
     return 0;
 }
 
-// Opens the class table registered under `luaType`, or returns false.
-bool openClassTable(lua_State* L, const char* luaType) {
-    lua_pushstring(L, luaType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
-}
-
 void extendAdapterToLua(lua_State* L) {
-    if (!openClassTable(L, "AdapterToLua")) return;
+    if (!lua_open_class_table(L, "AdapterToLua")) return;
     tolua_function(L, "setUpdateHandler", lua_cocos2dx_AdapterToLua_setUpdateHandler);
     tolua_function(L, "setStopHandler", lua_cocos2dx_AdapterToLua_setStopHandler);
     tolua_function(L, "setJsonCallback", lua_cocos2dx_AdapterToLua_setJsonCallback);
@@ -252,13 +243,13 @@ int lua_client_HttpRequester_setCallback(lua_State* L) {
 }
 
 void extendTask(lua_State* L, const char* luaType, lua_CFunction setCallback) {
-    if (!openClassTable(L, luaType)) return;
+    if (!lua_open_class_table(L, luaType)) return;
     tolua_function(L, "setCallback", setCallback);
     lua_pop(L, 1);
 }
 
 void extendGameNetManager(lua_State* L) {
-    if (!openClassTable(L, "GameNetManager")) return;
+    if (!lua_open_class_table(L, "GameNetManager")) return;
     tolua_function(L, "setRecvHandler", lua_client_GameNetManager_setRecvHandler);
     tolua_function(L, "setDisconnectHandler", lua_client_GameNetManager_setDisconnectHandler);
     tolua_function(L, "setConnectHandler", lua_client_GameNetManager_setConnectHandler);
@@ -290,7 +281,7 @@ int lua_cocos2dx_AnimateSprite_addEventListener(lua_State* L) {
 }
 
 void extendAnimateSprite(lua_State* L) {
-    if (!openClassTable(L, "AnimateSprite")) return;
+    if (!lua_open_class_table(L, "AnimateSprite")) return;
     tolua_function(L, "addEventListener", lua_cocos2dx_AnimateSprite_addEventListener);
     lua_pop(L, 1);
 }
@@ -353,20 +344,20 @@ int lua_cocos2dx_Joystick_addEventListener(lua_State* L) {
 }
 
 void extendJoystick(lua_State* L) {
-    if (!openClassTable(L, "ccui.Joystick")) return;
+    if (!lua_open_class_table(L, "ccui.Joystick")) return;
     tolua_function(L, "addEventListener", lua_cocos2dx_Joystick_addEventListener);
     lua_pop(L, 1);
 }
 
 void extendResourceMgr(lua_State* L) {
-    if (!openClassTable(L, "ResourceMgr")) return;
+    if (!lua_open_class_table(L, "ResourceMgr")) return;
     tolua_function(L, "asyncLoadTexture", lua_cocos2dx_ResourceMgr_asyncLoadTexture);
     tolua_function(L, "asyncLoadPlist", lua_cocos2dx_ResourceMgr_asyncLoadPlist);
     lua_pop(L, 1);
 }
 
 void extendMsgHandler(lua_State* L) {
-    if (!openClassTable(L, "MsgHandler")) return;
+    if (!lua_open_class_table(L, "MsgHandler")) return;
     lua_method_function(L, "SetRecvMsg", lua_client_MsgHandler_SetRecvMsg, "MsgHandler");
     lua_pop(L, 1);
 }

@@ -195,18 +195,8 @@ int lua_cocos2dx_XEditBox_addEditBoxEventListener(lua_State* L) {
     return 0;
 }
 
-// Opens the class table registered under `luaType` (its metatable), or
-// returns false when the class is not registered.
-bool openClassTable(lua_State* L, const char* luaType) {
-    lua_pushstring(L, luaType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
-}
-
 void extendXWidget(lua_State* L) {
-    if (!openClassTable(L, "xui.XWidget")) return;
+    if (!lua_open_class_table(L, "xui.XWidget")) return;
     tolua_function(L, "addTouchEventListener", lua_cocos2dx_XWidget_addTouchEventListener);
     tolua_function(L, "addClickEventListener", lua_cocos2dx_XWidget_addClickEventListener);
     tolua_function(L, "addLongTouchEventListener", lua_cocos2dx_XWidget_addLongTouchEventListener);
@@ -214,46 +204,46 @@ void extendXWidget(lua_State* L) {
 }
 
 void extendXScrollView(lua_State* L) {
-    if (!openClassTable(L, "xui.XScrollView")) return;
+    if (!lua_open_class_table(L, "xui.XScrollView")) return;
     tolua_function(L, "addScrollEventListener", lua_cocos2dx_XScrollView_addScrollEventListener);
     lua_pop(L, 1);
 }
 
 // getItems and getPages return arrays, which the generator does not write.
 void extendXListView(lua_State* L) {
-    if (!openClassTable(L, "xui.XListView")) return;
+    if (!lua_open_class_table(L, "xui.XListView")) return;
     tolua_function(L, "addListEventListener", lua_cocos2dx_XListView_addListEventListener);
     lua_method_function(L, "getItems", lua_xui_XListView_getItems, "xui.XListView");
     lua_pop(L, 1);
 }
 
 void extendXPageView(lua_State* L) {
-    if (!openClassTable(L, "xui.XPageView")) return;
+    if (!lua_open_class_table(L, "xui.XPageView")) return;
     tolua_function(L, "addPageEventListener", lua_cocos2dx_XPageView_addPageEventListener);
     lua_method_function(L, "getPages", lua_xui_XPageView_getPages, "xui.XPageView");
     lua_pop(L, 1);
 }
 
 void extendXJoystick(lua_State* L) {
-    if (!openClassTable(L, "xui.XJoystick")) return;
+    if (!lua_open_class_table(L, "xui.XJoystick")) return;
     tolua_function(L, "addJoystickEventListener", lua_cocos2dx_XJoystick_addJoystickEventListener);
     lua_pop(L, 1);
 }
 
 void extendXLoadingBar(lua_State* L) {
-    if (!openClassTable(L, "xui.XLoadingBar")) return;
+    if (!lua_open_class_table(L, "xui.XLoadingBar")) return;
     tolua_function(L, "addLoadingEventListener", lua_cocos2dx_XLoadingBar_addLoadingEventListener);
     lua_pop(L, 1);
 }
 
 void extendXSlider(lua_State* L) {
-    if (!openClassTable(L, "xui.XSlider")) return;
+    if (!lua_open_class_table(L, "xui.XSlider")) return;
     tolua_function(L, "addSliderEventListener", lua_cocos2dx_XSlider_addSliderEventListener);
     lua_pop(L, 1);
 }
 
 void extendXEditBox(lua_State* L) {
-    if (!openClassTable(L, "xui.XEditBox")) return;
+    if (!lua_open_class_table(L, "xui.XEditBox")) return;
     tolua_function(L, "addEditBoxEventListener", lua_cocos2dx_XEditBox_addEditBoxEventListener);
     lua_pop(L, 1);
 }
