@@ -388,6 +388,127 @@ TEST_F(Net, AnInterruptedUpdateGoesOnWithTheNextFrameOfTheSameRead) {
 
 namespace {
 
+// A received-bodies job as the read path makes it.
+JobRecv* recvJob(NetID id, const std::vector<Bytes>& bodies, const ReceiveBacklog& backlog) {
+    size_t bytes = 0;
+    for (const Bytes& b : bodies) bytes += b.size();
+    const size_t entries = JobRecv::kEntrySize * bodies.size();
+    JobRecv* job = new JobRecv(static_cast<uint32_t>(bodies.size()), id, static_cast<int64_t>(bytes), backlog);
+    char* block = job->allocateBlock(entries + bytes);
+    size_t at = entries;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const uint32_t entry[2] = {static_cast<uint32_t>(at), static_cast<uint32_t>(bodies[i].size())};
+        std::memcpy(block + JobRecv::kEntrySize * i, entry, sizeof(entry));
+        std::memcpy(block + at, bodies[i].data(), bodies[i].size());
+        at += bodies[i].size();
+    }
+    backlog->bytes += static_cast<int64_t>(bytes);
+    backlog->jobs += 1;
+    return job;
+}
+
+}  // namespace
+
+TEST(Jobs, AListRunsItsJobsInOrderAndGoesOnWhereAStopLeftIt) {
+    struct Stopping : Recorder {
+        bool stop = false;
+        void OnRecv(NetID id, uint16_t type, uint8_t flag, const char* body, int length) override {
+            Recorder::OnRecv(id, type, flag, body, length);
+            stop = true;
+        }
+        void OnConnect(uint8_t success, int requestId, NetID id, uint32_t ip, uint16_t port) override {
+            Recorder::OnConnect(success, requestId, id, ip, port);
+            stop = true;
+        }
+        void OnDisconnect(NetID id) override {
+            Recorder::OnDisconnect(id);
+            stop = true;
+        }
+    } rec;
+    auto backlog = std::make_shared<ReceiveBacklogCount>();
+    JobList list;
+    list.append(recvJob(1, {bytesOf("a"), bytesOf("bc")}, backlog));
+    list.append(new JobConnect(1, 7, 2));
+    list.append(recvJob(2, {bytesOf("d")}, backlog));
+    list.append(new JobDisconect(1, nullptr));
+    // A stop after every event: one event per run, in order, the first job
+    // cut short between its two bodies.
+    for (int run = 1; run <= 5; ++run) {
+        rec.stop = false;
+        EXPECT_EQ(list.run(&rec, rec.stop), run == 5) << run;
+        ASSERT_EQ(rec.events.size(), static_cast<size_t>(run));
+    }
+    EXPECT_TRUE(list.empty());
+    const auto& e = rec.events;
+    EXPECT_EQ(e[0].body, bytesOf("a"));
+    EXPECT_EQ(e[1].body, bytesOf("bc"));
+    EXPECT_EQ(e[2].kind, Event::CONNECT);
+    EXPECT_EQ(e[2].requestId, 7);
+    EXPECT_EQ(e[3].netId, 2);
+    EXPECT_EQ(e[3].body, bytesOf("d"));
+    EXPECT_EQ(e[4].kind, Event::DISCONNECT);
+    EXPECT_EQ(backlog->bytes.load(), 0) << "each job gave its bytes back as it went";
+    EXPECT_EQ(backlog->jobs.load(), 0);
+
+    // A list dropped before it ran (a stop of the library) frees every job.
+    auto* dropped = new JobList;
+    dropped->append(recvJob(3, {bytesOf("x")}, backlog));
+    dropped->append(recvJob(3, {bytesOf("yz")}, backlog));
+    EXPECT_EQ(backlog->bytes.load(), 3);
+    delete dropped;
+    EXPECT_EQ(backlog->bytes.load(), 0);
+    EXPECT_EQ(backlog->jobs.load(), 0);
+    EXPECT_EQ(msgmempool::MsgMemPool::instance().outstanding(), 0);
+}
+
+TEST_F(Net, FramesOfManyConnectionsReadInOnePassArriveWholeAndInOrderThroughInterruptedUpdates) {
+    // The peers write faster than the select thread reads a connection, so
+    // many reads share a pass and hand their jobs over together. Whatever
+    // the grouping, every connection's frames come whole and in order
+    // through updates cut short every few frames, and a closed connection's
+    // disconnect comes after its frames (and after the others', which were
+    // in their sockets before the close).
+    struct Interrupting : Recorder {
+        BasicNetwork* net = nullptr;
+        void OnRecv(NetID id, uint16_t type, uint8_t flag, const char* body, int length) override {
+            Recorder::OnRecv(id, type, flag, body, length);
+            if (events.size() % 7 == 0) net->interruptUpdate();
+        }
+    } interrupting;
+    interrupting.net = net.get();
+    net->setCallback(&interrupting);
+    PeerListener l;
+    constexpr int kConnections = 20, kFrames = 40;
+    std::vector<NetID> ids(kConnections, -1);
+    std::vector<PeerConn> peers;
+    for (int c = 0; c < kConnections; ++c) peers.push_back(connectPeer(l, ids[static_cast<size_t>(c)]));
+    for (int c = 0; c < kConnections; ++c) {
+        Bytes stream;
+        for (int i = 0; i < kFrames; ++i) {
+            Bytes f = refFrame(Bytes{static_cast<uint8_t>(c), static_cast<uint8_t>(i)});
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+        ASSERT_TRUE(peers[static_cast<size_t>(c)].sendAll(stream));
+    }
+    peers[3].close();  // its frames first, then its disconnect
+    ASSERT_TRUE(pumpFor([&] {
+        return interrupting.count(Event::RECV) == static_cast<size_t>(kConnections * kFrames) &&
+               interrupting.count(Event::DISCONNECT) == 1;
+    }));
+    for (int c = 0; c < kConnections; ++c) {
+        const auto bodies = interrupting.bodies(ids[static_cast<size_t>(c)]);
+        ASSERT_EQ(bodies.size(), static_cast<size_t>(kFrames)) << c;
+        for (int i = 0; i < kFrames; ++i)
+            EXPECT_EQ(bodies[static_cast<size_t>(i)], (Bytes{static_cast<uint8_t>(c), static_cast<uint8_t>(i)})) << c;
+        EXPECT_EQ(net->core().getReceiveBacklog(ids[static_cast<size_t>(c)]), c == 3 ? -1 : 0) << c;
+    }
+    EXPECT_EQ(interrupting.events.back().kind, Event::DISCONNECT) << "after the closed connection's frames";
+    EXPECT_EQ(interrupting.events.back().netId, ids[3]);
+    net->setCallback(&rec);
+}
+
+namespace {
+
 // The local IPv4 address a listening socket on `port` is bound to, as the
 // system lists it, or "" when nothing listens there.
 std::string listeningAddress(uint16_t port) {

@@ -148,21 +148,24 @@ TEST(Load, JobsBeyondTheQueueWaitInOrder) {
     NetID id = -1;
     ASSERT_TRUE(net.connect(kLoopback, l.port(), id, 2000));
     PeerConn peer = l.accept();
-    constexpr int kFrames = 10500;
-    Bytes stream;
-    for (int i = 0; i < kFrames; ++i) {
-        Bytes f = refFrame(Bytes{static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)});
-        stream.insert(stream.end(), f.begin(), f.end());
+    // Three parts, each read at a pass of its own after the one before was
+    // taken: at least three queue items, of which all but one wait in the
+    // overflow.
+    constexpr int kParts = 3, kFramesPerPart = 3500, kFrames = kParts * kFramesPerPart;
+    for (int part = 0; part < kParts; ++part) {
+        Bytes stream;
+        for (int i = part * kFramesPerPart; i < (part + 1) * kFramesPerPart; ++i) {
+            Bytes f = refFrame(Bytes{static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)});
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+        ASSERT_TRUE(peer.sendAll(stream));
+        // The bytes are counted just before their job is queued: the job may
+        // still be on its way when the count is complete.
+        ASSERT_TRUE(waitFor([&] {
+            return net.core().getReceiveBacklog(id) == (part + 1) * kFramesPerPart * 18 &&
+                   net.queuedJobCount() == 1 && net.core().overflowSize() >= static_cast<size_t>(part);
+        }, 20000)) << "part " << part;
     }
-    ASSERT_TRUE(peer.sendAll(stream));
-    // More bytes than one read takes: at least three jobs.
-    static_assert(kFrames * 18 > 2 * TcpHandler::kReadChunk, "the stream needs three reads");
-    // The bytes are counted just before their job is queued: the last job
-    // may still be on its way when the count is complete.
-    ASSERT_TRUE(waitFor([&] {
-        return net.core().getReceiveBacklog(id) == kFrames * 18 && net.queuedJobCount() == 1 &&
-               net.core().overflowSize() >= 2;
-    }, 20000));
     // One update runs only what was queued when it began: the jobs that
     // move up from the overflow meanwhile wait for the next one.
     net.update();

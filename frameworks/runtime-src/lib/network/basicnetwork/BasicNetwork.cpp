@@ -182,6 +182,8 @@ void BasicNetwork::asyncConnectLoop() {
 }
 
 void BasicNetwork::update() {
+    // The caller sends from this thread, and is done for now.
+    m_core.sendingPaused();
     m_interrupted = false;
     // A job that an interrupt cut short goes on first, where it stopped.
     if (m_unfinished) {

@@ -105,6 +105,15 @@ void BasicNetworkCore::wake() {
     (void)r;  // a full counter already wakes the thread
 }
 
+void BasicNetworkCore::sendingPaused() {
+    // Written only when frames went out since the last time, so an update
+    // loop that sends nothing leaves the line alone.
+    const uint32_t count = m_sendCount.load(std::memory_order_relaxed);
+    if (count == m_pauseSaid) return;
+    m_pauseSaid = count;
+    m_pausedAtCount.store(count, std::memory_order_relaxed);
+}
+
 void BasicNetworkCore::setInterest(BasicNetworkHandler* handler, short events, bool on) {
     const int index = handler->m_pollIndex;
     if (index < 0) return;
@@ -242,6 +251,11 @@ bool BasicNetworkCore::sent(NetID id, int64_t bytes) {
 bool BasicNetworkCore::queueJob(Job* job) { return m_jobs && m_jobs->push(job, 0); }
 
 void BasicNetworkCore::postJob(Job* job) {
+    if (m_gathering) {
+        if (!m_gathered) m_gathered = new JobList;
+        m_gathered->append(job);
+        return;
+    }
     // Straight to the update thread unless older jobs still wait.
     if (m_overflow.empty() && queueJob(job)) return;
     m_overflow.push_back(job);
@@ -383,6 +397,9 @@ bool BasicNetworkCore::sendersBusy() {
         m_holdingWrites = true;
     }
     if (!m_holdingWrites) return false;
+    // The sender said it paused after the last frame counted: nothing more
+    // is coming now.
+    if (m_pausedAtCount.load(std::memory_order_relaxed) == count) return m_holdingWrites = false;
     const int gapUs = count - m_holdStartCount > 1 ? kBurstEndUs : kBurstGapUs;
     m_holdingWrites = now - m_lastSendSeen < std::chrono::microseconds(gapUs) &&
                       now - m_holdStart < std::chrono::microseconds(kMaxWriteHoldUs);
@@ -405,10 +422,16 @@ void BasicNetworkCore::writeRequested() {
         m_writeNow.clear();
     }
     // A socket that cannot take the bytes now waits for poll (waitWritable).
-    // The next connection's bytes come into the cache during this one's write.
-    for (size_t i = 0; i < m_writable.size(); ++i) {
-        if (i + 1 < m_writable.size())
-            if (TcpHandler* next = asConnection(m_writable[i + 1])) next->prefetchSending();
+    // The bytes of the next connections come into the cache during this
+    // one's write: they were written on the sending thread's core.
+    constexpr size_t kAhead = 3;
+    const size_t count = m_writable.size();
+    const auto prefetch = [this](size_t i) {
+        if (TcpHandler* tcp = asConnection(m_writable[i])) tcp->prefetchSending();
+    };
+    for (size_t i = 1; i < std::min(kAhead, count); ++i) prefetch(i);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) prefetch(i + kAhead);
         m_writable[i]->onWritable();
     }
     m_worked = !m_writable.empty();
@@ -497,6 +520,23 @@ void BasicNetworkCore::collectPoll(int timeoutMs) {
     }
 }
 
+void BasicNetworkCore::readReady() {
+    // Only this thread deletes handlers, so the collected ones stay valid here.
+    m_gathering = true;
+    for (BasicNetworkHandler* h : m_readable) h->onReadable();
+    m_gathering = false;
+    JobList* list = m_gathered;
+    m_gathered = nullptr;
+    if (!list) return;
+    // A single job needs no list around it.
+    if (list->holdsOne()) {
+        postJob(list->takeFirst());
+        delete list;
+        return;
+    }
+    postJob(list);
+}
+
 void BasicNetworkCore::selectLoop() {
     while (!m_stopped.load(std::memory_order_acquire)) {
         applyRemovals();
@@ -509,8 +549,7 @@ void BasicNetworkCore::selectLoop() {
         const bool holdWrites = sendersBusy();
         if (!holdWrites) writeRequested();
         waitForSockets(holdWrites);
-        // Only this thread deletes handlers, so the collected ones stay valid here.
-        for (BasicNetworkHandler* h : m_readable) h->onReadable();
+        readReady();
         if (!holdWrites)
             for (BasicNetworkHandler* h : m_writable) h->onWritable();
         if (m_worked || !m_readable.empty() || !m_writable.empty()) m_lastWork = std::chrono::steady_clock::now();

@@ -21,6 +21,7 @@
 
 class BasicNetworkHandler;
 class Job;
+class JobList;
 
 class BasicNetworkCore {
 public:
@@ -71,7 +72,9 @@ public:
     const char* getPeerName(NetID id);
     // The connection wrote `bytes` of its pending count.
     bool sent(NetID id, int64_t bytes);
-    // Select thread only: queues a job, in order, behind any that wait.
+    // Select thread only: queues a job, in order, behind any that wait. While
+    // the select loop reads its ready sockets, the jobs of the pass are
+    // gathered and queued together when the reads are done.
     void postJob(Job* job);
     // The disconnect event of `id` is gone: its slot may be reused.
     void releaseNetID(NetID id);
@@ -89,6 +92,10 @@ public:
     bool isStopped() const { return m_stopped.load(std::memory_order_acquire); }
     // Cuts the select thread's wait short, when it waits.
     void wake();
+    // The sending thread has no more frames for now (BasicNetwork::update
+    // says so as it starts): a burst held back for more frames may be
+    // written at once instead of after its gap.
+    void sendingPaused();
 
     // The core lock, which also guards the handlers' send buffers.
     BriefMutex& handlerLock() { return m_lock; }
@@ -134,6 +141,7 @@ private:
     void collectEpoll(int timeoutMs);
     void collectPoll(int timeoutMs);
     bool queueJob(Job* job);
+    void readReady();
 
     // Read by the sending thread for every frame and never written after
     // construction: kept off the lines the select thread writes.
@@ -141,12 +149,17 @@ private:
     const int64_t m_sendLimit;
     HandlerTable m_table;
     alignas(64) BriefMutex m_lock;  // the table, the poll list, the write requests and every pending count
-    std::vector<Ref> m_removals;
+    // The select thread reads the flag below at every pass, and the sender
+    // takes the lock above for every frame: on one line, every frame would
+    // miss.
+    alignas(64) std::vector<Ref> m_removals;
     std::atomic<bool> m_removalsWaiting{false};
     PlatformMutex m_removalLock;
     PlatformThread m_thread;
     std::atomic<bool> m_stopped{true};
     std::deque<Job*> m_overflow;  // select thread only
+    bool m_gathering = false;     // select thread only: reads are running
+    JobList* m_gathered = nullptr;  // select thread only: the jobs of those reads
     std::atomic<size_t> m_overflowSize{0};
     ThreadQueue<Job*>* m_jobs;
     // One poll entry per socket, kept up to date as interests change; the
@@ -186,6 +199,8 @@ private:
     alignas(64) std::vector<Ref> m_writeRequests;  // connections whose first frame waits: written at once
     std::atomic<bool> m_writeRequested{false};
     alignas(64) std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
+    std::atomic<uint32_t> m_pausedAtCount{~0u};  // the count when the sender last paused
+    uint32_t m_pauseSaid = ~0u;                  // the sending thread's own copy
     // The select thread is in (or about to enter) a wait that sleeps; written
     // by it, so apart from the above (the class alignment pads the line).
     alignas(64) std::atomic<bool> m_waiting{false};

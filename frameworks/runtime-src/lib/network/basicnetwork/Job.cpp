@@ -24,6 +24,11 @@ LockedMemPool& recvPool() {
     return pool;
 }
 
+LockedMemPool& listPool() {
+    static LockedMemPool pool("JobList", sizeof(JobList), 64);
+    return pool;
+}
+
 void* allocFrom(LockedMemPool& pool) {
     void* block = pool.alloc();
     if (!block) throw std::bad_alloc();
@@ -77,3 +82,45 @@ bool JobRecv::run(INetworkCallback* callback, const bool& stop) {
 }
 void* JobRecv::operator new(size_t) { return allocFrom(recvPool()); }
 void JobRecv::operator delete(void* block) { recvPool().free(block); }
+
+JobList::~JobList() {
+    while (Job* job = takeFirst()) delete job;
+}
+
+void JobList::append(Job* job) {
+    job->m_nextInList = nullptr;
+    if (m_last)
+        m_last->m_nextInList = job;
+    else
+        m_first = job;
+    m_last = job;
+}
+
+Job* JobList::takeFirst() {
+    Job* job = m_first;
+    if (!job) return nullptr;
+    m_first = job->m_nextInList;
+    if (!m_first) m_last = nullptr;
+    job->m_nextInList = nullptr;
+    return job;
+}
+
+void JobList::invoke(INetworkCallback* callback) {
+    while (Job* job = takeFirst()) {
+        job->invoke(callback);
+        delete job;
+    }
+}
+
+bool JobList::run(INetworkCallback* callback, const bool& stop) {
+    // As the update loop does with the queue: a job cut short stays first
+    // and goes on at the next call; a stop between two jobs leaves the rest.
+    while (m_first) {
+        if (!m_first->run(callback, stop)) return false;
+        delete takeFirst();
+        if (stop) break;
+    }
+    return empty();
+}
+void* JobList::operator new(size_t) { return allocFrom(listPool()); }
+void JobList::operator delete(void* block) { listPool().free(block); }

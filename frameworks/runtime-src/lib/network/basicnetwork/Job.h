@@ -24,6 +24,38 @@ public:
         invoke(callback);
         return true;
     }
+
+private:
+    friend class JobList;
+    Job* m_nextInList = nullptr;
+};
+
+// The jobs one pass of the select thread made, in order, queued as one item:
+// the queue's locks and counts, which the update thread's side also takes,
+// are paid once a pass instead of once a connection read. Each job is
+// deleted as soon as it has run, so a disconnect still gives its id back
+// before the jobs behind it run.
+class JobList final : public Job {
+public:
+    JobList() = default;
+    ~JobList() override;  // deletes the jobs that have not run
+    JobList(const JobList&) = delete;
+    JobList& operator=(const JobList&) = delete;
+
+    void append(Job* job);
+    bool empty() const { return !m_first; }
+    bool holdsOne() const { return m_first && m_first == m_last; }
+    // The first job, out of the list (null when empty).
+    Job* takeFirst();
+    void invoke(INetworkCallback* callback) override;
+    bool run(INetworkCallback* callback, const bool& stop) override;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+private:
+    Job* m_first = nullptr;
+    Job* m_last = nullptr;
 };
 
 // A listening socket accepted a connection. The peer's address is the one
