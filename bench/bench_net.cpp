@@ -2,8 +2,9 @@
 // client sending the same bytes, both talking to the same echo peer:
 //   round trips per second with one frame in flight on one connection, and
 //   frames per second with 100 connections and 32 frames in flight on each,
-//   against the peer sending prebuilt bytes and against one that frames each
-//   body itself (header and checksums) as the library does.
+//   against the peer sending prebuilt bytes, against one that frames each
+//   body itself (header and checksums) as the library does, and against one
+//   that frames on one thread and writes from another, as the library does.
 // Figures only: each path runs ours and the peer in turn, nine times each,
 // and prints the medians and the median of the paired ratios (ours / peer).
 #include <arpa/inet.h>
@@ -242,34 +243,78 @@ double framesPeer() {
     return rate;
 }
 
-// The same blocking client, but it frames every body itself each round, in
-// the order the library is given them (every connection's k-th frame, then
-// the next k): the cost of the headers and checksums that the peer above
-// does not pay, without any thread between the sender and the sockets.
-double framesPeerFraming() {
+// A blocking client that frames every body itself each round, in the order
+// the library is given them (every connection's k-th frame, then the next
+// k): the cost of the headers and checksums that the prebuilt peer does not
+// pay, without any library between the sender and the sockets.
+struct FramingClient {
+    static constexpr size_t kFrame = kMsgHeadSize + kBody;
     std::vector<int> fds;
-    for (int i = 0; i < kConnections; ++i) fds.push_back(plainConnect());
-    const std::vector<char> body(kBody, 0x5A);
-    const size_t frameSize = kMsgHeadSize + kBody;
-    std::vector<std::vector<char>> batches(kConnections, std::vector<char>(frameSize * kWindow));
-    std::vector<char> back(frameSize * kWindow);
-    const unsigned char zero[4] = {0, 0, 0, 0};
-    long frames = 0;
-    const auto start = Clock::now();
-    while (secondsSince(start) < kRunSeconds) {
+    const std::vector<char> body = std::vector<char>(kBody, 0x5A);
+    std::vector<std::vector<char>> batches = std::vector<std::vector<char>>(kConnections, std::vector<char>(kFrame * kWindow));
+    std::vector<char> back = std::vector<char>(kFrame * kWindow);
+
+    FramingClient() {
+        for (int i = 0; i < kConnections; ++i) fds.push_back(plainConnect());
+    }
+    ~FramingClient() {
+        for (int fd : fds) ::close(fd);
+    }
+    void frame() {
+        const unsigned char zero[4] = {0, 0, 0, 0};
         for (int k = 0; k < kWindow; ++k)
-            for (int c = 0; c < kConnections; ++c) {
-                char* out = batches[static_cast<size_t>(c)].data() + frameSize * static_cast<size_t>(k);
+            for (size_t c = 0; c < batches.size(); ++c) {
+                char* out = batches[c].data() + kFrame * static_cast<size_t>(k);
                 buildMsgHead(reinterpret_cast<unsigned char*>(out), body.data(), body.size(), static_cast<uint16_t>(k), zero);
                 std::memcpy(out + kMsgHeadSize, body.data(), body.size());
             }
-        for (int c = 0; c < kConnections; ++c)
-            ::send(fds[static_cast<size_t>(c)], batches[static_cast<size_t>(c)].data(), frameSize * kWindow, MSG_NOSIGNAL);
+    }
+    void sendAndReadBack() {
+        for (size_t c = 0; c < fds.size(); ++c) ::send(fds[c], batches[c].data(), kFrame * kWindow, MSG_NOSIGNAL);
         for (int fd : fds) readExact(fd, back.data(), back.size());
+    }
+};
+
+double framesPeerFraming() {
+    FramingClient client;
+    long frames = 0;
+    const auto start = Clock::now();
+    while (secondsSince(start) < kRunSeconds) {
+        client.frame();
+        client.sendAndReadBack();
+        frames += static_cast<long>(kConnections) * kWindow;
+    }
+    return frames / secondsSince(start);
+}
+
+// The framing client again, split as the library is: this thread frames each
+// round, a second thread writes the batches and reads the echoes, and each
+// waits for the other by spinning on a round number. What the split alone
+// costs, with nothing of the library around it.
+double framesPeerTwoThreads() {
+    FramingClient client;
+    std::atomic<long> framed{0}, echoed{0};  // rounds
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (long round = 1;; ++round) {
+            while (framed.load(std::memory_order_acquire) < round)
+                if (stop.load(std::memory_order_relaxed)) return;
+            client.sendAndReadBack();
+            echoed.store(round, std::memory_order_release);
+        }
+    });
+    long frames = 0, round = 0;
+    const auto start = Clock::now();
+    while (secondsSince(start) < kRunSeconds) {
+        client.frame();
+        framed.store(++round, std::memory_order_release);
+        while (echoed.load(std::memory_order_acquire) < round) {
+        }
         frames += static_cast<long>(kConnections) * kWindow;
     }
     const double rate = frames / secondsSince(start);
-    for (int fd : fds) ::close(fd);
+    stop.store(true);
+    writer.join();
     return rate;
 }
 
@@ -281,7 +326,7 @@ double median(std::vector<double> v) {
 // Ours and the peer run in turns; each pair of turns saw about the same load
 // of the machine (it is shared), so the ratio printed is the median of the
 // pairs' ratios, with their range.
-void compare(const char* path, const char* unit, double (*ours)(), double (*plain)()) {
+void compare(const char* path, const char* unit, double (*ours)(), double (*plain)(), const char* first = "ours") {
     std::vector<double> a, b, r;
     for (int i = 0; i < kRuns; ++i) {
         a.push_back(ours());
@@ -289,8 +334,8 @@ void compare(const char* path, const char* unit, double (*ours)(), double (*plai
         r.push_back(b.back() > 0 ? a.back() / b.back() : 0);
     }
     const auto range = std::minmax_element(r.begin(), r.end());
-    std::printf("%-40s ours %9.0f %s   peer %9.0f %s   ratio %.2f (pairs %.2f-%.2f)\n", path, median(a), unit, median(b),
-                unit, median(r), *range.first, *range.second);
+    std::printf("%-44s %-8s %9.0f %s   peer %9.0f %s   ratio %.2f (pairs %.2f-%.2f)\n", path, first, median(a), unit,
+                median(b), unit, median(r), *range.first, *range.second);
     std::fflush(stdout);
 }
 
@@ -310,5 +355,7 @@ int main(int argc, char** argv) {
     compare("round trips, one connection", "/s", roundTripsOurs, roundTripsPeer);
     compare("frames, 100 connections, 32 in flight", "/s", framesOurs, framesPeer);
     compare("  the same, against a peer that frames", "/s", framesOurs, framesPeerFraming);
+    compare("  against a peer framing and writing apart", "/s", framesOurs, framesPeerTwoThreads);
+    compare("  that peer against the first", "/s", framesPeerTwoThreads, framesPeer, "2 thr.");
     return 0;
 }

@@ -380,11 +380,14 @@ void BasicNetworkCore::resumeReading() {
 bool BasicNetworkCore::sendersBusy() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
-    // A burst of many frames is looked at only every kBurstLookUs; a single
-    // frame at every pass, since a reply may wait for it.
-    if (m_holdingWrites && m_sendCountSeen - m_holdStartCount > 1 &&
+    // A burst of many frames is looked at only every kBurstLookUs, or at
+    // once when the sender says it paused; a single frame at every pass,
+    // since a reply may wait for it.
+    const uint32_t pausedAt = m_pausedAtCount.load(std::memory_order_relaxed);
+    if (m_holdingWrites && m_sendCountSeen - m_holdStartCount > 1 && pausedAt == m_pauseSeen &&
         now - m_sendCountRead < std::chrono::microseconds(kBurstLookUs))
         return true;
+    m_pauseSeen = pausedAt;
     m_sendCountRead = now;
     const uint32_t count = m_sendCount.load(std::memory_order_relaxed);
     if (count != m_sendCountSeen) {
@@ -399,11 +402,26 @@ bool BasicNetworkCore::sendersBusy() {
     if (!m_holdingWrites) return false;
     // The sender said it paused after the last frame counted: nothing more
     // is coming now.
-    if (m_pausedAtCount.load(std::memory_order_relaxed) == count) return m_holdingWrites = false;
+    if (pausedAt == count) return m_holdingWrites = false;
     const int gapUs = count - m_holdStartCount > 1 ? kBurstEndUs : kBurstGapUs;
     m_holdingWrites = now - m_lastSendSeen < std::chrono::microseconds(gapUs) &&
                       now - m_holdStart < std::chrono::microseconds(kMaxWriteHoldUs);
     return m_holdingWrites;
+}
+
+void BasicNetworkCore::awaitNextLook() {
+    // The sender is framing on another core, which the host may run on the
+    // same physical core as this one: a wait made of system calls would take
+    // that core's shared resources from it (measured: a burst framed up to a
+    // fifth slower). So the wait until the next look is a pause loop,
+    // cut short when the sender says it paused. A single frame is let go
+    // as soon as its gap has passed, as before.
+    const bool burst = m_sendCountSeen - m_holdStartCount > 1;
+    const auto until = burst ? m_sendCountRead + std::chrono::microseconds(kBurstLookUs)
+                             : m_lastSendSeen + std::chrono::microseconds(kBurstGapUs);
+    while (m_pausedAtCount.load(std::memory_order_relaxed) == m_pauseSeen &&
+           std::chrono::steady_clock::now() < until)
+        for (int i = 0; i < 8; ++i) cpuRelax();
 }
 
 void BasicNetworkCore::writeRequested() {
@@ -550,6 +568,8 @@ void BasicNetworkCore::selectLoop() {
         if (!holdWrites) writeRequested();
         waitForSockets(holdWrites);
         readReady();
+        // Held writes are looked at again after the pause loop, reads with them.
+        if (holdWrites && m_readable.empty()) awaitNextLook();
         if (!holdWrites)
             for (BasicNetworkHandler* h : m_writable) h->onWritable();
         if (m_worked || !m_readable.empty() || !m_writable.empty()) m_lastWork = std::chrono::steady_clock::now();

@@ -135,6 +135,7 @@ private:
     void writeRequested();
     void waitForSockets(bool holdingWrites);
     bool sendersBusy();
+    void awaitNextLook();
     void dropSocket(BasicNetworkHandler* handler);
     void setInterest(BasicNetworkHandler* handler, short events, bool on);
     void watch(BasicNetworkHandler* handler, short events);
@@ -190,6 +191,7 @@ private:
     uint32_t m_holdStartCount = 0;
     bool m_holdingWrites = false;
     std::chrono::steady_clock::time_point m_sendCountRead{};
+    uint32_t m_pauseSeen = ~0u;  // m_pausedAtCount as last looked at
     // What a sending thread writes, on lines of its own: a line the select
     // thread also writes would move between the two cores at every pass.
     // The first frame of a connection writes the requests; every frame
@@ -199,8 +201,10 @@ private:
     alignas(64) std::vector<Ref> m_writeRequests;  // connections whose first frame waits: written at once
     std::atomic<bool> m_writeRequested{false};
     alignas(64) std::atomic<uint32_t> m_sendCount{0};  // frames sent so far
-    std::atomic<uint32_t> m_pausedAtCount{~0u};  // the count when the sender last paused
-    uint32_t m_pauseSaid = ~0u;                  // the sending thread's own copy
+    uint32_t m_pauseSaid = ~0u;  // the sending thread's own copy of the count below
+    // The count when the sender last paused: written once an update, so the
+    // select thread may watch it closely while it holds a burst.
+    alignas(64) std::atomic<uint32_t> m_pausedAtCount{~0u};
     // The select thread is in (or about to enter) a wait that sleeps; written
     // by it, so apart from the above (the class alignment pads the line).
     alignas(64) std::atomic<bool> m_waiting{false};

@@ -12,6 +12,13 @@
 
 #include <atomic>
 
+// One spin-wait step: lets a sibling hardware thread run meanwhile.
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 class BriefMutex {
 public:
     BriefMutex() = default;
@@ -61,9 +68,7 @@ private:
 
     static void pauseFor(int round) {
         if (round < kSpins) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
+            cpuRelax();
         } else if (round < kSpins + kYields) {
             sched_yield();
         } else {
