@@ -15,7 +15,7 @@ packages=(
   lldb
   xvfb xauth libgl1-mesa-dri python3 libsdl2-tests libsdl2-ttf-dev xdotool
   curl
-  python3-pil imagemagick x11-utils
+  python3-pil imagemagick
 )
 
 missing=()

@@ -155,9 +155,9 @@ int tolua_script_handler_mgr_open(lua_State* L) {
     tolua_cclass(L, "ScriptHandlerMgr", "ScriptHandlerMgr", "", nullptr);
     tolua_beginmodule(L, "ScriptHandlerMgr");
     tolua_function(L, "getInstance", lua_ScriptHandlerMgr_getInstance);
-    tolua_function(L, "registerScriptHandler", lua_ScriptHandlerMgr_registerScriptHandler);
-    tolua_function(L, "unregisterScriptHandler", lua_ScriptHandlerMgr_unregisterScriptHandler);
-    tolua_function(L, "removeObjectAllHandlers", lua_ScriptHandlerMgr_removeObjectAllHandlers);
+    lua_method_function(L, "registerScriptHandler", lua_ScriptHandlerMgr_registerScriptHandler, "ScriptHandlerMgr");
+    lua_method_function(L, "unregisterScriptHandler", lua_ScriptHandlerMgr_unregisterScriptHandler, "ScriptHandlerMgr");
+    lua_method_function(L, "removeObjectAllHandlers", lua_ScriptHandlerMgr_removeObjectAllHandlers, "ScriptHandlerMgr");
     tolua_endmodule(L);
     tolua_endmodule(L);
     return 1;

@@ -214,19 +214,19 @@ int lua_cocos2dx_tolua_cast(lua_State* L) {
 
 int register_all_cocos2dx_manual(lua_State* L) {
     if (lua_open_class_table(L, "cc.Scheduler")) {
-        tolua_function(L, "scheduleScriptFunc", lua_cocos2dx_Scheduler_scheduleScriptFunc);
-        tolua_function(L, "unscheduleScriptEntry", lua_cocos2dx_Scheduler_unscheduleScriptEntry);
+        lua_method_function(L, "scheduleScriptFunc", lua_cocos2dx_Scheduler_scheduleScriptFunc, "cc.Scheduler");
+        lua_method_function(L, "unscheduleScriptEntry", lua_cocos2dx_Scheduler_unscheduleScriptEntry, "cc.Scheduler");
         lua_pop(L, 1);
     }
     if (lua_open_class_table(L, "cc.Console")) {
-        tolua_function(L, "addCommand", lua_cocos2dx_Console_addCommand);
+        lua_method_function(L, "addCommand", lua_cocos2dx_Console_addCommand, "cc.Console");
         lua_pop(L, 1);
     }
     if (lua_open_class_table(L, "cc.Node")) {
-        tolua_function(L, "getPosition", lua_cocos2dx_Node_getPosition);
-        tolua_function(L, "getChildren", lua_cocos2dx_Node_getChildren);
-        tolua_function(L, "setContentSize", lua_cocos2dx_Node_setContentSize);
-        tolua_function(L, "setAnchorPoint", lua_cocos2dx_Node_setAnchorPoint);
+        lua_method_function(L, "getPosition", lua_cocos2dx_Node_getPosition, "cc.Node");
+        lua_method_function(L, "getChildren", lua_cocos2dx_Node_getChildren, "cc.Node");
+        lua_method_function(L, "setContentSize", lua_cocos2dx_Node_setContentSize, "cc.Node");
+        lua_method_function(L, "setAnchorPoint", lua_cocos2dx_Node_setAnchorPoint, "cc.Node");
         lua_pop(L, 1);
     }
     lua_getglobal(L, "tolua");

@@ -6,8 +6,6 @@ M.__index = M
 
 local CELL = 32          -- world pixels per logic cell
 local STEP_SECONDS = 0.12
-local FRAME_SECONDS = 0.1
-local FRAMES = 8         -- "hero_01.png" to "hero_08.png"
 
 function M.cellCentre(x, y)
     return (x + 0.5) * CELL, (y + 0.5) * CELL
@@ -17,13 +15,11 @@ function M.cellAt(worldX, worldY)
     return math.floor(worldX / CELL), math.floor(worldY / CELL)
 end
 
--- sprite: an AnimateSprite playing the walk, or a cc.Sprite whose frames the
--- walker steps through itself; onArrive(x, y) is told the
--- cell each walk ends on.
+-- sprite: an AnimateSprite playing the walk; onArrive(x, y) is told the cell
+-- each walk ends on.
 function M.new(map, sprite, x, y, onArrive)
     local self = setmetatable({ map = map, sprite = sprite, x = x, y = y, steps = {},
-                                clock = 0, frameClock = 0, frame = 1, onArrive = onArrive }, M)
-    self.animated = tolua.type(sprite) == "AnimateSprite"
+                                clock = 0, onArrive = onArrive }, M)
     self:place(x, y)
     return self
 end
@@ -79,20 +75,12 @@ end
 
 function M:update(dt)
     if #self.steps == 0 then return end
-    self.frameClock = self.frameClock + dt
-    if not self.animated and self.frameClock >= FRAME_SECONDS then
-        self.frameClock = 0
-        self.frame = self.frame % FRAMES + 1
-        self.sprite:setSpriteFrame(string.format("hero_%02d.png", self.frame))
-    end
     self.clock = self.clock + dt
     while self.clock >= STEP_SECONDS and #self.steps > 0 do
         self.clock = self.clock - STEP_SECONDS
         local s = table.remove(self.steps, 1)
         local dx = s[1] - self.x
-        if dx ~= 0 then
-            if self.animated then self.sprite:setIsFlipX(dx < 0) else self.sprite:setFlippedX(dx < 0) end
-        end
+        if dx ~= 0 then self.sprite:setIsFlipX(dx < 0) end
         self:place(s[1], s[2])
         if #self.steps == 0 and self.onArrive then self.onArrive(self.x, self.y) end
     end

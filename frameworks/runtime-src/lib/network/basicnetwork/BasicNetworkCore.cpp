@@ -384,7 +384,7 @@ bool BasicNetworkCore::sendersBusy() {
     // once when the sender says it paused; a single frame at every pass,
     // since a reply may wait for it.
     const uint32_t pausedAt = m_pausedAtCount.load(std::memory_order_relaxed);
-    if (m_holdingWrites && m_sendCountSeen - m_holdStartCount > 1 && pausedAt == m_pauseSeen &&
+    if (m_holdingWrites && holdsBurst() && pausedAt == m_pauseSeen &&
         now - m_sendCountRead < std::chrono::microseconds(kBurstLookUs))
         return true;
     m_pauseSeen = pausedAt;
@@ -403,7 +403,7 @@ bool BasicNetworkCore::sendersBusy() {
     // The sender said it paused after the last frame counted: nothing more
     // is coming now.
     if (pausedAt == count) return m_holdingWrites = false;
-    const int gapUs = count - m_holdStartCount > 1 ? kBurstEndUs : kBurstGapUs;
+    const int gapUs = holdsBurst() ? kBurstEndUs : kBurstGapUs;
     m_holdingWrites = now - m_lastSendSeen < std::chrono::microseconds(gapUs) &&
                       now - m_holdStart < std::chrono::microseconds(kMaxWriteHoldUs);
     return m_holdingWrites;
@@ -416,9 +416,8 @@ void BasicNetworkCore::awaitNextLook() {
     // fifth slower). So the wait until the next look is a pause loop,
     // cut short when the sender says it paused. A single frame is let go
     // as soon as its gap has passed, as before.
-    const bool burst = m_sendCountSeen - m_holdStartCount > 1;
-    const auto until = burst ? m_sendCountRead + std::chrono::microseconds(kBurstLookUs)
-                             : m_lastSendSeen + std::chrono::microseconds(kBurstGapUs);
+    const auto until = holdsBurst() ? m_sendCountRead + std::chrono::microseconds(kBurstLookUs)
+                                    : m_lastSendSeen + std::chrono::microseconds(kBurstGapUs);
     while (m_pausedAtCount.load(std::memory_order_relaxed) == m_pauseSeen &&
            std::chrono::steady_clock::now() < until)
         for (int i = 0; i < 8; ++i) cpuRelax();

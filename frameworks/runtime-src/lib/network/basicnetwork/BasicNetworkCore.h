@@ -135,6 +135,8 @@ private:
     void writeRequested();
     void waitForSockets(bool holdingWrites);
     bool sendersBusy();
+    // More than one frame came since the hold began.
+    bool holdsBurst() const { return m_sendCountSeen - m_holdStartCount > 1; }
     void awaitNextLook();
     void dropSocket(BasicNetworkHandler* handler);
     void setInterest(BasicNetworkHandler* handler, short events, bool on);
