@@ -4,8 +4,7 @@
 // the size limit and its data length matches; a refused one leaves the image
 // empty. A failed second decode keeps the first picture.
 //
-// Run: fuzz_image -close_fd_mask=1 tests/fuzz/corpus/image/
-// (the log also goes to standard output, which the mask silences).
+// Run: fuzz_image tests/fuzz/corpus/image/
 // The corpus is written by the engine tests' fixtures:
 //   DORV_IMAGE_CORPUS=tests/fuzz/corpus/image build/bin/test_engine
 //       --gtest_also_run_disabled_tests --gtest_filter=ImageCorpus.*
@@ -13,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/ccLog.h"
+#include "FuzzSupport.h"
 #include "platform/CCImage.h"
 
 namespace {
@@ -45,7 +44,7 @@ void checkDecoded(const Image& img) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    cocos2d::logdetail::setLogFilePathForTesting("/dev/null");
+    fuzzsupport::silenceLog();
     return 0;
 }
 

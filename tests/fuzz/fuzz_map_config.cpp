@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/ccLog.h"
+#include "FuzzSupport.h"
 #include "scene/GameMap.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    cocos2d::logdetail::setLogFilePathForTesting("/dev/null");
+    fuzzsupport::silenceLog();
     return 0;
 }
 

@@ -9,8 +9,6 @@
 //     built body with the model, then load it and read it back;
 //   mode bit 1 set: first try a refused SetRecvMsg length (negative, too
 //     long), which must change nothing.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ccLog.h"
+#include "FuzzSupport.h"
 #include "net/MsgHandler.h"
 
 namespace {
@@ -268,15 +266,7 @@ void runWrites(MsgHandler& m, Input& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Failed reads log a line each, to the log file and to standard output;
-    // both go nowhere here. libFuzzer reports on standard error.
-    cocos2d::logdetail::setLogFilePathForTesting("/dev/null");
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-        fflush(stdout);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
+    fuzzsupport::silenceLog();
     return 0;
 }
 

@@ -6,8 +6,7 @@
 // registers what compiles. Checks the readers' promises: null means size 0,
 // a buffer ends in a zero byte, the first entry is one of the named ones.
 //
-// Run: fuzz_package -close_fd_mask=1 tests/fuzz/corpus/package/
-// (the log also goes to standard output, which the mask silences).
+// Run: fuzz_package tests/fuzz/corpus/package/
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,13 +17,12 @@
 #include <memory>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "PackageKeys.h"
-#include "ScratchFile.h"
 #include "UtilEx.h"
 #include "Xxtea.h"
 #include "ZipFileEx.h"
 #include "base/CCScriptSupport.h"
-#include "base/ccLog.h"
 #include "scripting/CCLuaEngine.h"
 
 namespace {
@@ -80,7 +78,7 @@ void exercise(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    cocos2d::logdetail::setLogFilePathForTesting("/dev/null");
+    fuzzsupport::silenceLog();
     cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(cocos2d::LuaEngine::getInstance());
     return 0;
 }

@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ScratchFile.h"
-#include "base/ccLog.h"
+#include "FuzzSupport.h"
 #include "platform/CCFileUtils.h"
 
 namespace {
@@ -68,7 +67,7 @@ void check(const Value& top) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    cocos2d::logdetail::setLogFilePathForTesting("/dev/null");
+    fuzzsupport::silenceLog();
     return 0;
 }
 

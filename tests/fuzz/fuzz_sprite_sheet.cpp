@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "SpriteSheetFile.h"
-#include "base/ccLog.h"
+#include "FuzzSupport.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void checkFrames(const PlistInfo* info, const std::vector<SpriteFrameInfo>& want
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    cocos2d::logdetail::setLogFilePathForTesting("/dev/null");
+    fuzzsupport::silenceLog();
     return 0;
 }
 

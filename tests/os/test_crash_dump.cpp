@@ -351,7 +351,7 @@ TEST(CrashDump, NameUsesTheFirstFreeDigitThenReplacesNine) {
     TempFolder dir;
     // 2023-11-14 22:13:20 UTC, in a zone 5:30 east of UTC.
     const std::time_t when = 1700000000;
-    auto setup = [when] {
+    auto setup = [] {
         setenv("TZ", "IST-5:30", 1);
         os::setCrashClockForTest(when);
     };
