@@ -16,7 +16,17 @@
 #include "platform/CCFileUtils.h"
 #include "renderer/CCGL.h"
 
+// gcc names an AddressSanitizer build with a macro, clang (before 15) only
+// through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define DORV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DORV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef DORV_ADDRESS_SANITIZER
 // fontconfig 2.14 loses blocks while it parses its configuration files on
 // first use; they are its own and not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
