@@ -75,7 +75,6 @@ void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const
 
 void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
     if (!renderer || _triangles.empty()) return;
-    _transform = transform;
     _world.resize(_triangles.size());
     const float* m = transform.m;
     for (size_t i = 0; i < _triangles.size(); ++i) {

@@ -25,7 +25,6 @@ protected:
 
     std::vector<V3F_C4B_T2F> _triangles;  // node space, premultiplied colour
     std::vector<V3F_C4B_T2F> _world;      // the frame's copy in world space
-    Mat4 _transform;
     CustomCommand _customCommand;
 };
 

@@ -158,7 +158,6 @@ void FontAtlasPage::commit() {
     if (upload(_pixels.data(), _pixels.size(), PixelFormat::RGBA8888, _size, _size, size, true)) {
         _dirty = false;
         _uploaded = true;
-        _generation = generation;
     }
 }
 

@@ -54,7 +54,6 @@ private:
     std::vector<unsigned char> _pixels;
     int _penX = 0, _penY = 0, _rowHeight = 0;
     bool _dirty = true;
-    unsigned int _generation = 0;
     bool _uploaded = false;
 };
 
