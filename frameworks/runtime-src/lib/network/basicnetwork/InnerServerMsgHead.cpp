@@ -180,7 +180,6 @@ uint16_t crc16(const void* data, size_t length) {
     return crc16ByTables(data, length);
 }
 
-
 void buildMsgHead(unsigned char out[16], const void* body, size_t length, uint16_t counter,
                   const unsigned char key[4]) {
     buildMsgHeadChecked(out, length, crc16(body, length), counter, key);

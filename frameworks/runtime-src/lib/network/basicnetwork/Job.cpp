@@ -106,10 +106,8 @@ Job* JobList::takeFirst() {
 }
 
 void JobList::invoke(INetworkCallback* callback) {
-    while (Job* job = takeFirst()) {
-        job->invoke(callback);
-        delete job;
-    }
+    const bool never = false;
+    run(callback, never);
 }
 
 bool JobList::run(INetworkCallback* callback, const bool& stop) {
