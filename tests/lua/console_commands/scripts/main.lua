@@ -5,8 +5,12 @@ d:setOpenGLView(cc.GLView:createWithRect("c", {x = 0, y = 0, width = 480, height
 local console = d:getConsole()
 print("type", tolua.type(console))
 
+-- A command runs in a frame's update on this thread, so never before this
+-- chunk has ended (the first frame's update may run it: frames are counted
+-- when they end).
+local chunkDone = false
 console:addCommand({name = "hello", help = "says hello"}, function(fd, args)
-    print("hello ran", args, type(fd), d:getTotalFrames() > 0)
+    print("hello ran", args, type(fd), chunkDone)
 end)
 console:update(0)  -- nothing queued: nothing runs
 print("counts", select("#", console:update()), select("#", console:addCommand({name = "x"})))
@@ -54,3 +58,4 @@ d:getScheduler():scheduleScriptFunc(function()
         AdapterToLua:endGame()
     end
 end, 0, false)
+chunkDone = true
