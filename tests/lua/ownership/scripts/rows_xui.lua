@@ -1,0 +1,2 @@
+-- The composites of xui.
+return {}
