@@ -127,6 +127,22 @@ TEST(StringUtils, ConversionsRefuseInvalidTextWithAnEmptyResult) {
     }
 }
 
+TEST(StringUtils, CutsKeepSurrogatePairsWhole) {
+    // "a", U+1F600 as a pair, "b"
+    const std::u16string s = {u'a', char16_t(0xD83D), char16_t(0xDE00), u'b'};
+    const std::u16string lone = {char16_t(0xDE00), char16_t(0xD83D)};  // halves in the wrong order
+    struct Case {
+        const std::u16string* text;
+        size_t cut, before, after;
+    } cases[] = {
+        {&s, 0, 0, 0}, {&s, 1, 1, 1}, {&s, 2, 1, 3}, {&s, 3, 3, 3}, {&s, 4, 4, 4}, {&s, 9, 9, 9}, {&lone, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StringUtils::cutBeforePair(*c.text, c.cut), c.before) << c.cut;
+        EXPECT_EQ(StringUtils::cutAfterPair(*c.text, c.cut), c.after) << c.cut;
+    }
+}
+
 TEST(StringUtils, CJKRangesAndAlignmentValues) {
     for (char16_t wide : {u'\u4E00', u'\u9FFF', u'\u3042', u'\u30A2', u'\u3002', u'\uAC00', u'\uD7A3', u'\uF900',
                           u'\uFE30', u'\uFF01', u'\u3400', u'\u1100', u'\u2E80'})

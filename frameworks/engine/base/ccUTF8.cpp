@@ -120,6 +120,16 @@ long getCharacterCountInUTF8String(const std::string& utf8) {
     return count;
 }
 
+namespace {
+bool splitsPair(const std::u16string& s, size_t cut) {
+    return cut > 0 && cut < s.size() && s[cut - 1] >= 0xD800 && s[cut - 1] <= 0xDBFF && s[cut] >= 0xDC00 &&
+           s[cut] <= 0xDFFF;
+}
+}  // namespace
+
+size_t cutBeforePair(const std::u16string& utf16, size_t cut) { return splitsPair(utf16, cut) ? cut - 1 : cut; }
+size_t cutAfterPair(const std::u16string& utf16, size_t cut) { return splitsPair(utf16, cut) ? cut + 1 : cut; }
+
 }  // namespace StringUtils
 
 bool isCJKUnicode(char16_t ch) {

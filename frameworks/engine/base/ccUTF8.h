@@ -15,6 +15,12 @@ bool UTF16ToUTF8(const std::u16string& utf16, std::string& outUtf8);
 // The code points before the first zero byte; 0 when the text holds an
 // invalid or truncated sequence anywhere.
 long getCharacterCountInUTF8String(const std::string& utf8);
+
+// Cuts of a UTF-16 text that keep a surrogate pair whole: a cut that falls
+// between the two halves of a pair moves back before the pair, or forward
+// past it. Any other cut is returned as it is.
+size_t cutBeforePair(const std::u16string& utf16, size_t cut);
+size_t cutAfterPair(const std::u16string& utf16, size_t cut);
 }  // namespace StringUtils
 
 // Decodes all of `utf8` into code points; false (output emptied) when it is
