@@ -56,6 +56,10 @@ local receivers = {
     ["cc.Console"] = function() return d:getConsole() end,
     ["ccui.Widget"] = function() return ccui.Button:create() end,
     ["ccui.Button"] = function() return ccui.Button:create() end,
+    ["cc.TextureCache"] = function() return d:getTextureCache() end,
+    ["cc.SpriteFrameCache"] = function() return cc.SpriteFrameCache:getInstance() end,
+    ["ccui.RichText"] = function() return ccui.RichText:create() end,
+    ["cc.Texture2D"] = function() return d:getTextureCache():addImage("a.png") end,
 }
 
 local failures, walkedClasses, walkedNames = 0, 0, 0
@@ -199,16 +203,19 @@ end
 
 local registry = debug.getregistry()
 
--- A family's class table holds exactly its list, under its Lua type and
--- linked to its base; an engine table only has to hold the names listed.
-local function walk(c, prefix, whole)
+-- A family's class table, and an engine table listed whole, holds exactly
+-- its list; each is the table of its Lua type, linked to its base (a family
+-- class without one to tolua's common class).
+local function walk(c, prefix, family)
     walkedClasses = walkedClasses + 1
     local t = classTable(c.class)
     if type(t) ~= "table" then return fail(c.class .. " has no class table") end
     if registry[c.type] ~= t then fail(c.class .. " is not the class table of Lua type " .. c.type) end
-    if whole then
+    if c.base or family then
         local base = c.base and registry[c.base] or registry.tolua_commonclass
         if base == nil or getmetatable(t) ~= base then fail(c.class .. " is not linked to its base " .. tostring(c.base)) end
+    end
+    if c.whole or family then
         for key, value in pairs(t) do
             if not internal(key) and c.names[key] == nil then
                 fail(c.class .. " holds the unexpected name " .. tostring(key) .. " (" .. type(value) .. ")")
@@ -221,7 +228,7 @@ local function walk(c, prefix, whole)
         local f = rawget(t, name)
         if type(f) ~= "function" then
             fail(c.class .. " lacks " .. name)
-        else
+        elseif c.names[name].kind ~= "engine" then
             probe(c, name, c.names[name], f, prefix, receiver)
         end
     end
@@ -229,7 +236,7 @@ end
 
 for _, family in ipairs({ "client", "ui_extensions", "xui" }) do
     for _, c in ipairs(lists[family]) do
-        walk(c, "lua_" .. family .. "_" .. c.class:match("[^.]+$") .. "_", true)
+        walk(c, "lua_" .. family .. "_" .. c.class:match("[^.]+$") .. "_", family)
     end
 end
 -- "xui." and "ccui." name Lua types; only ccui is also a table of globals.
@@ -238,8 +245,8 @@ for _, c in ipairs(lists.ui_extensions) do
     local bare = c.class:match("[^.]+$")
     if rawget(_G, bare) ~= nil then fail(bare .. " is also a global") end
 end
-for _, c in ipairs(lists.engine_added) do
-    walk(c, "lua_cocos2dx_" .. c.binding .. "_", false)
+for _, c in ipairs(lists.engine) do
+    walk(c, "lua_cocos2dx_" .. c.binding .. "_")
 end
 
 -- A name the scripts call is found in the class table or through its base links.

@@ -2,19 +2,20 @@
 -- holds, written out by hand from the classes' binding tables (never taken
 -- from the declarations the bindings are generated from, so that a name
 -- dropped, added or misspelt there is seen here), with the kind of each name
--- and the argument counts it accepts.
+-- and the argument counts it accepts; then the engine's tables as far as the
+-- game adds to them, and the engine names its scripts call.
 --
 -- A name's entry gives its kind, the count its wrong-count text names as
 -- expected, and the largest count any of its forms accepts (the expected one
 -- when left out); the walk calls it with one more than that.
---   method    obj:name(...)                     the generated method text
---   static    Class:name(...), one form         the single-form static text
---   overloaded Class:name(...), several forms   the overloaded static text
---   new       Class:new(...)                    the method text, naming the class
---   handler   obj:name(fn), hand-written        the hand-written text of its family
---   classHandler Class:name(fn), hand-written, checking the class table
---   listener  obj:name(fn), xui hand-written    the xui listener text
--- Hand-written handlers name their binding's family ("client" or "cocos2dx").
+--   method        obj:name(...), the generated method text
+--   static        Class:name(...), one form: the single-form static text
+--   overloaded    Class:name(...), several forms: the overloaded static text
+--   new           Class:new(...), the method text naming the class
+--   handler       obj:name(fn), hand-written: the handler text
+--   classHandler  Class:name(fn), hand-written, checking the class table
+--   listener      obj:name(fn), an xui listener: the handler text, its own raised texts
+-- Hand-written handlers give their binding's family ("client" or "cocos2dx").
 -- No name accepts any count whatever: each has a count that no form takes.
 local function kind(k)
     return function(expect, most) return { kind = k, expect = expect, most = most or expect } end
@@ -335,11 +336,40 @@ M.xui = {
     } },
 }
 
--- The engine's families are walked only for what the game adds to them and
--- what its scripts call.
--- Methods the game adds to engine classes, each in its own class table (not
--- a full list of the table): bindings named lua_cocos2dx_<binding>_<name>.
-M.engine_added = {
+-- The engine's own tables are walked for what the game adds to them; the
+-- three whose every name is listed are walked whole. Their bindings are
+-- named lua_cocos2dx_<binding>_<name>. An engine method listed without its
+-- forms (`engine`) is only looked for, not called.
+local engine = { kind = "engine" }
+M.engine = {
+    { class = "cc.TextureCache", type = "cc.TextureCache", base = "cc.Ref", binding = "TextureCache",
+      whole = true, names = {
+        new = engine, reloadTexture = engine, setDelayClearTime = method(1),
+        unbindAllImageAsync = engine, removeTextureForKey = engine,
+        removeUnusedTextureForKeyEx = method(1), removeAllTextures = engine,
+        getTotalBytes = method(0), getDescription = engine, clearDated = method(0),
+        getTextureForKeyEx = method(1), getCachedTextureInfo = engine, addImage = engine,
+        unbindImageAsync = engine, getTextureForKey = engine, addImageEx = method(1),
+        removeUnusedTextures = engine, unloadTextureImage = method(1), removeTexture = engine,
+        waitForQuit = engine,
+    } },
+    { class = "cc.SpriteFrameCache", type = "cc.SpriteFrameCache", binding = "SpriteFrameCache",
+      whole = true, names = {
+        addSpriteFrames = engine, addSpriteFrame = engine, clearPlistValueMap = method(0),
+        removeUnusedSpriteFrames = engine, getSpriteFrame = engine,
+        removeSpriteFramesFromFile = engine, init = engine, removeSpriteFrames = engine,
+        removeSpriteFramesFromTexture = engine, removeSpriteFrameByName = engine,
+        destroyInstance = engine, getInstance = engine,
+    } },
+    { class = "ccui.RichText", type = "ccui.RichText", binding = "ui_RichText", whole = true, names = {
+        new = engine, insertElement = engine, setAnchorPoint = engine, pushBackElement = engine,
+        ignoreContentAdaptWithSize = engine, setVerticalSpace = engine, formatText = engine,
+        removeElement = engine, create = engine, setLimitMaxLine = method(1),
+        enableOutline = method(2),
+    } },
+    { class = "cc.Texture2D", type = "cc.Texture2D", binding = "Texture2D", names = {
+        getLastUseTime = method(0), release = method(0),
+    } },
     { class = "cc.FileUtils", type = "cc.FileUtils", binding = "FileUtils", names = {
         getExternalPath = method(0), setFullPathCache = method(2),
     } },
