@@ -4,8 +4,9 @@
 -- its Lua type and linked to its base. Every name is then called with a
 -- receiver of another type, with nil, and with an argument count that none
 -- of its forms accepts; what it raises and what it logs must be, byte for
--- byte, the text of its kind. Of the engine's own tables only the methods the
--- game adds are walked so, and the names its scripts call must be reachable.
+-- byte, the text of its kind. The engine's own tables are walked so for the
+-- methods the game adds to them (and whole, the three whose every name is
+-- known), and every engine name the game's scripts call must be reachable.
 local d = cc.Director:getInstance()
 d:setOpenGLView(cc.GLView:createWithRect("walk", { x = 0, y = 0, width = 64, height = 64 }))
 local lists = require("scripts/names")
