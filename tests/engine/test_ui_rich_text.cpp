@@ -1,6 +1,7 @@
 // The rich text's layout by estimated widths: width units per UTF-16 unit
-// times an average glyph width, line feeds, the line limit, and the labels
-// and line positions the estimate gives.
+// times an average glyph width, line feeds, the line limit, the labels and
+// line positions the estimate gives, and a layout after a script took the
+// renderers' container away.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -163,6 +164,44 @@ TEST_F(RichTextLayout, LabelsTakeTheElementsColourAndOpacity) {
     EXPECT_EQ(l->getOpacity(), 200);
     EXPECT_EQ(l->getLocalZOrder(), 1);
     EXPECT_EQ(r->getDescription(), "RichText");
+}
+
+// The container of the renderers is an ordinary child, so a script can take
+// it away; the rich text keeps it and lays out into it all the same.
+TEST_F(RichTextLayout, ALayoutAfterTheContainerWasTakenAwayStillLaysOutIntoIt) {
+    const struct {
+        const char* name;
+        void (*take)(RichText*);
+    } removals[] = {
+        {"removeAllChildren", [](RichText* r) { r->removeAllChildren(); }},
+        {"removeChildByTag -1", [](RichText* r) { r->removeChildByTag(-1); }},
+    };
+    for (const auto& removal : removals) {
+        SCOPED_TRACE(removal.name);
+        RichText* r = RichText::create();
+        r->retain();
+        r->ignoreContentAdaptWithSize(true);
+        r->pushBackElement(ui::RichElementText::create(1, Color3B::WHITE, 255, "abc", kFont, kSize));
+        r->formatText();
+        Node* container = r->getRenderersContainer();
+        removal.take(r);
+        EXPECT_EQ(container->getParent(), nullptr);
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        // A widget made now would take the memory of a container freed above.
+        Node* probe = ui::Widget::create();
+        r->pushBackElement(ui::RichElementText::create(2, Color3B::WHITE, 255, "de", kFont, kSize));
+        r->formatText();
+        EXPECT_EQ(probe->getChildrenCount(), 0);
+        ASSERT_EQ(r->getRenderersContainer(), container);
+        EXPECT_EQ(container->getChildrenCount(), 2);
+        EXPECT_GT(r->getContentSize().width, 0);
+        // And the next frame's visit, which lays out a changed text first.
+        r->removeElement(0);
+        r->visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0);
+        EXPECT_EQ(container->getChildrenCount(), 1);
+        EXPECT_EQ(probe->getChildrenCount(), 0);
+        r->release();
+    }
 }
 
 }  // namespace
