@@ -1,6 +1,7 @@
 // The rich text's layout by estimated widths: width units per UTF-16 unit
-// times an average glyph width, line feeds, the line limit, and the labels
-// and line positions the estimate gives.
+// times an average glyph width, line feeds, the line limit, the labels and
+// line positions the estimate gives, cuts that keep surrogate pairs whole,
+// and a layout after a script took the renderers' container away.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "2d/CCLabel.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCDirector.h"
+#include "base/ccUTF8.h"
 #include "ui/UIRichText.h"
 
 using namespace cocos2d;
@@ -163,6 +165,80 @@ TEST_F(RichTextLayout, LabelsTakeTheElementsColourAndOpacity) {
     EXPECT_EQ(l->getOpacity(), 200);
     EXPECT_EQ(l->getLocalZOrder(), 1);
     EXPECT_EQ(r->getDescription(), "RichText");
+}
+
+// Width units still count each half of a pair; only where a run is cut
+// moves, so every label holds whole characters and the labels joined give
+// the run back.
+TEST_F(RichTextLayout, CutsNeverPartASurrogatePair) {
+    const std::string face = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    struct Case {
+        std::string run;
+        float from, to;  // widths tried, in points
+    } cases[] = {
+        {"ab" + face + "cd", 38, 48},
+        // Narrower than one unit: each line's forced first cut takes the whole pair.
+        {face + face + face, avg() / 2, avg() / 2},
+        {"a" + face + face + "b", avg() / 2, 3.5f * avg()},
+    };
+    for (const Case& c : cases) {
+        for (float width = c.from; width <= c.to; width += 1) {
+            SCOPED_TRACE(c.run + " at " + std::to_string(width));
+            RichText* r = RichText::create();
+            r->ignoreContentAdaptWithSize(false);
+            r->setContentSize(Size(width, 400));
+            r->pushBackElement(ui::RichElementText::create(1, Color3B::WHITE, 255, c.run, kFont, kSize));
+            r->formatText();
+            std::string joined;
+            for (Node* n : r->getRenderersContainer()->getChildren()) {
+                auto* l = dynamic_cast<Label*>(n);
+                ASSERT_NE(l, nullptr);
+                std::u16string units;
+                EXPECT_TRUE(StringUtils::UTF8ToUTF16(l->getString(), units)) << "a lone half in " << l->getString();
+                EXPECT_FALSE(l->getString().empty());
+                joined += l->getString();
+            }
+            EXPECT_EQ(joined, c.run);
+        }
+    }
+}
+
+// The container of the renderers is an ordinary child, so a script can take
+// it away; the rich text keeps it and lays out into it all the same.
+TEST_F(RichTextLayout, ALayoutAfterTheContainerWasTakenAwayStillLaysOutIntoIt) {
+    const struct {
+        const char* name;
+        void (*take)(RichText*);
+    } removals[] = {
+        {"removeAllChildren", [](RichText* r) { r->removeAllChildren(); }},
+        {"removeChildByTag -1", [](RichText* r) { r->removeChildByTag(-1); }},
+    };
+    for (const auto& removal : removals) {
+        SCOPED_TRACE(removal.name);
+        RichText* r = RichText::create();
+        r->retain();
+        r->ignoreContentAdaptWithSize(true);
+        r->pushBackElement(ui::RichElementText::create(1, Color3B::WHITE, 255, "abc", kFont, kSize));
+        r->formatText();
+        Node* container = r->getRenderersContainer();
+        removal.take(r);
+        EXPECT_EQ(container->getParent(), nullptr);
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        // A widget made now would take the memory of a container freed above.
+        Node* probe = ui::Widget::create();
+        r->pushBackElement(ui::RichElementText::create(2, Color3B::WHITE, 255, "de", kFont, kSize));
+        r->formatText();
+        EXPECT_EQ(probe->getChildrenCount(), 0);
+        ASSERT_EQ(r->getRenderersContainer(), container);
+        EXPECT_EQ(container->getChildrenCount(), 2);
+        EXPECT_GT(r->getContentSize().width, 0);
+        // And the next frame's visit, which lays out a changed text first.
+        r->removeElement(0);
+        r->visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0);
+        EXPECT_EQ(container->getChildrenCount(), 1);
+        EXPECT_EQ(probe->getChildrenCount(), 0);
+        r->release();
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The game's ui extensions, headless on driven frames: the joystick's
 // offsets, repeats and glide back, the backgrounds of the loading bar and
-// the text field, and the toggle button's looks.
+// the text field, the toggle button's looks, and listeners that remove,
+// release, move or replace their own widget while the touch goes on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "2d/CCActionManager.h"
 #include "2d/CCSprite.h"
 #include "2d/CCSpriteFrame.h"
 #include "2d/CCSpriteFrameCache.h"
@@ -30,6 +33,17 @@ TouchInput touchAt(TouchInput::Phase phase, float x, float y) {
     t.point = Vec2(x, y);
     return t;
 }
+
+// A widget of the test that says when it is freed.
+template <class W>
+class Watched : public W {
+public:
+    explicit Watched(bool* gone) : _gone(gone) {}
+    ~Watched() override { *_gone = true; }
+
+private:
+    bool* _gone;
+};
 
 class UiExtensions : public ::testing::Test, public testsupport::InputSceneBase {
 protected:
@@ -166,6 +180,52 @@ TEST_F(UiExtensions, TheThumbGlidesBackInAFifthOfASecondUnlessANewTouchStopsIt) 
     touch(TouchInput::Phase::ENDED, 240, 160 - 50);
 }
 
+// A script may take the thumb and the background away (they are ordinary
+// children, tags 0 and -1); the joystick keeps them and goes on moving,
+// loading and reporting with them.
+TEST_F(UiExtensions, TheJoystickKeepsWorkingAfterItsSpritesWereTakenAway) {
+    const std::string small = testsupport::writeSolidPng("joy_small", 100, 100);
+    const struct {
+        const char* name;
+        void (*take)(Joystick*);
+    } removals[] = {
+        {"removeAllChildren", [](Joystick* j) { j->removeAllChildren(); }},
+        {"removeChildByTag 0", [](Joystick* j) { j->removeChildByTag(0); }},
+        {"removeChildByTag -1", [](Joystick* j) { j->removeChildByTag(-1); }},
+    };
+    for (const auto& removal : removals) {
+        SCOPED_TRACE(removal.name);
+        scene->removeAllChildren();
+        Joystick* j = joystick();
+        Sprite* thumb = j->getThumbSprite();
+        Heard heard;
+        j->addEventListener([&](Ref* s, Joystick::JoystickEventType t, float dx, float dy) { heard(s, t, dx, dy); });
+        j->setEventInterval(10);  // no repeat in this test
+        frame();
+        removal.take(j);
+        frame();  // the pool lets go of what it held
+        // Sprites made now would take the memory of sprites freed above.
+        Sprite* probes[] = {Sprite::create(), Sprite::create()};
+        for (Sprite* p : probes) p->retain();
+        j->moveJoystick(Vec2(100 + 30, 100), false);
+        EXPECT_EQ(j->getThumbSprite(), thumb);
+        EXPECT_EQ(thumbOffset(j), Vec2(30, 0));
+        j->loadTextures(small, small);
+        EXPECT_FLOAT_EQ(j->getRadius(), 50);
+        EXPECT_EQ(j->getContentSize(), Size(100, 100));
+        touch(TouchInput::Phase::BEGAN, 240 + 20, 160);
+        touch(TouchInput::Phase::ENDED, 240 + 20, 160);
+        frame();
+        EXPECT_EQ(heard.lines, (std::vector<std::string>{"BEGAN 20,0", "ENDED 0,0"}));
+        for (Sprite* p : probes) {
+            EXPECT_EQ(p->getPosition(), Vec2::ZERO);
+            EXPECT_EQ(p->getTexture(), nullptr);
+            EXPECT_EQ(Director::getInstance()->getActionManager()->getNumberOfRunningActionsInTarget(p), 0u);
+            p->release();
+        }
+    }
+}
+
 TEST_F(UiExtensions, TextureTypeOneUsesAFrameAndFallsBackToTheFile) {
     Sprite* sheet = Sprite::create(bg_);
     SpriteFrameCache::getInstance()->addSpriteFrame(
@@ -268,6 +328,139 @@ TEST_F(UiExtensions, AToggleButtonSwapsItsLooksByItsCheckedState) {
         EXPECT_EQ(b->getShownLook(), s.look) << "after " << static_cast<int>(s.phase) << " at " << s.x;
     }
     EXPECT_EQ(events, (std::vector<int>{0, 2, 0, 1, 3, 0, 2}));
+}
+
+// Every listener a script can reach on these widgets may take its widget
+// away, or its parent, move it, make it anew or set another listener, at
+// every event it hears; the touch's handling then goes on without the
+// widget's memory, and a widget that is dropped is freed once it has.
+TEST_F(UiExtensions, ListenersMayRemoveReleaseMoveOrReplaceTheirWidgetAtAnyEvent) {
+    const std::string normal = testsupport::writeSolidPng("reenter_n", 60, 30, 255, 0, 0);
+    const std::string pressed = testsupport::writeSolidPng("reenter_p", 60, 30, 0, 255, 0);
+    // What a listener reaches: its widget, the widget's parent, another
+    // node in the scene, and a way to set a listener in place of its own.
+    struct Scope {
+        Widget* widget;
+        Node* parent;
+        Node* spare;
+        std::function<void()> relisten;
+        std::function<Widget*()> remake;
+    };
+    struct Action {
+        const char* name;
+        bool retained;  // the test holds a reference, as a script's retain does
+        bool freed;
+        std::function<void(Scope&)> run;
+    } actions[] = {
+        {"removes it", false, true, [](Scope& s) { s.widget->removeFromParent(); }},
+        {"removes its parent", false, true, [](Scope& s) { s.parent->removeFromParent(); }},
+        {"removes and releases it", true, true,
+         [](Scope& s) {
+             s.widget->removeFromParent();
+             s.widget->release();
+         }},
+        {"moves it to another parent", false, false,
+         [](Scope& s) {
+             s.widget->retain();
+             s.widget->removeFromParent();
+             s.spare->addChild(s.widget);
+             s.widget->release();
+         }},
+        {"makes it anew", false, true,
+         [](Scope& s) {
+             s.widget->removeFromParent();
+             s.parent->addChild(s.remake());
+         }},
+        {"sets another listener", false, false, [](Scope& s) { s.relisten(); }},
+    };
+    using Phase = TouchInput::Phase;
+    struct Trigger {
+        const char* name;
+        bool joystick;
+        int event;  // joystick or touch event type; -1 the click
+        Phase end;
+    } triggers[] = {
+        {"joystick BEGAN", true, 0, Phase::ENDED},      {"joystick HOLDING", true, 1, Phase::ENDED},
+        {"joystick ENDED", true, 2, Phase::ENDED},      {"joystick ENDED by a cancel", true, 2, Phase::CANCELLED},
+        {"toggle BEGAN", false, 0, Phase::ENDED},       {"toggle MOVED", false, 1, Phase::ENDED},
+        {"toggle ENDED", false, 2, Phase::ENDED},       {"toggle CANCELED", false, 3, Phase::CANCELLED},
+        {"toggle click", false, -1, Phase::ENDED},
+    };
+    for (const Trigger& t : triggers) {
+        for (const Action& a : actions) {
+            SCOPED_TRACE(std::string(t.name) + ", the listener " + a.name);
+            scene->removeAllChildren();
+            bool gone = false, remadeGone = true;
+            auto make = [&](bool* flag) -> Widget* {
+                Widget* w;
+                if (t.joystick) {
+                    auto* j = new Watched<Joystick>(flag);
+                    j->init();
+                    j->loadTextures(bg_, thumb_);
+                    w = j;
+                } else {
+                    auto* b = new Watched<ui::ToggleButton>(flag);
+                    b->init(normal, pressed, "", Widget::TextureResType::LOCAL);
+                    w = b;
+                }
+                w->autorelease();
+                w->setPosition(Vec2(240, 160));
+                return w;
+            };
+            Node* parent = Node::create();
+            Node* spare = Node::create();
+            scene->addChild(parent);
+            scene->addChild(spare);
+            Widget* w = make(&gone);
+            parent->addChild(w);
+            if (a.retained) w->retain();
+            frame();  // out of the autorelease pool: only the tree holds it
+            int acted = 0;
+            std::vector<std::string> heard;
+            Scope scope{w, parent, spare, nullptr, [&] {
+                            remadeGone = false;
+                            return make(&remadeGone);
+                        }};
+            // The listener's own state lives in its closure and is read again
+            // after the action, so a closure freed under it would show.
+            const std::string after = std::string(t.name) + " listener still runs after it " + a.name;
+            auto onEvent = [&, after](int event) {
+                if (event != t.event) return;
+                if (acted++ == 0) a.run(scope);
+                heard.push_back(after);
+            };
+            auto* joystick = dynamic_cast<Joystick*>(w);
+            auto* toggle = dynamic_cast<ui::ToggleButton*>(w);
+            if (joystick) {
+                joystick->addEventListener(
+                    [onEvent](Ref*, Joystick::JoystickEventType e, float, float) { onEvent(static_cast<int>(e)); });
+                scope.relisten = [joystick, &heard] {
+                    joystick->addEventListener(
+                        [&heard](Ref*, Joystick::JoystickEventType, float, float) { heard.push_back("second"); });
+                };
+            } else {
+                toggle->addTouchEventListener([onEvent](Ref*, Widget::TouchEventType e) { onEvent(static_cast<int>(e)); });
+                toggle->addClickEventListener([onEvent](Ref*) { onEvent(-1); });
+                scope.relisten = [toggle, &heard] {
+                    toggle->addTouchEventListener([&heard](Ref*, Widget::TouchEventType) { heard.push_back("second"); });
+                    toggle->addClickEventListener([&heard](Ref*) { heard.push_back("second"); });
+                };
+            }
+            touch(Phase::BEGAN, 250, 160);
+            touch(Phase::MOVED, 252, 160);
+            frame();
+            touch(t.end, 252, 160);
+            frame();
+            EXPECT_GE(acted, 1);
+            ASSERT_FALSE(heard.empty());
+            EXPECT_EQ(heard.front(), after);
+            EXPECT_EQ(gone, a.freed);
+            scene->removeAllChildren();
+            PoolManager::getInstance()->getCurrentPool()->clear();
+            EXPECT_TRUE(gone) << "nothing keeps the widget once the scene lets it go";
+            EXPECT_TRUE(remadeGone);
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ namespace ui {
 
 Button::Button() { _ignoreSize = true; }
 
+Button::~Button() = default;
+
 Button* Button::create() {
     auto* b = new Button();
     if (b->init()) {
@@ -109,7 +111,7 @@ Node* Button::getVirtualRenderer() { return _buttonNormalRenderer; }
 
 void Button::onSizeChanged() {
     const Vec2 centre(_contentSize.width / 2, _contentSize.height / 2);
-    for (Sprite* s : {_buttonNormalRenderer, _buttonClickedRenderer, _buttonDisableRenderer})
+    for (Sprite* s : {_buttonNormalRenderer.get(), _buttonClickedRenderer.get(), _buttonDisableRenderer.get()})
         if (s) s->setPosition(centre);
     if (_titleRenderer) _titleRenderer->setPosition(centre);
 }

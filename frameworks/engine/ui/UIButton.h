@@ -15,6 +15,7 @@ public:
     static Button* create(const std::string& normalImage, const std::string& selectedImage = "",
                           const std::string& disableImage = "", TextureResType texType = TextureResType::LOCAL);
     Button();
+    ~Button() override;
     std::string getDescription() const override { return "Button"; }
     virtual bool init(const std::string& normalImage, const std::string& selectedImage,
                       const std::string& disableImage, TextureResType texType);
@@ -49,10 +50,10 @@ protected:
     void createTitleRenderer();
     void showLook(int look);
 
-    Sprite* _buttonNormalRenderer = nullptr;
-    Sprite* _buttonClickedRenderer = nullptr;
-    Sprite* _buttonDisableRenderer = nullptr;
-    Label* _titleRenderer = nullptr;
+    Retained<Sprite> _buttonNormalRenderer;
+    Retained<Sprite> _buttonClickedRenderer;
+    Retained<Sprite> _buttonDisableRenderer;
+    Retained<Label> _titleRenderer;
     bool _pressedTextureLoaded = false;
     bool _disabledTextureLoaded = false;
     std::string _titleFontName = "Arial";

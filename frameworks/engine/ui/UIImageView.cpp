@@ -7,6 +7,8 @@ namespace ui {
 
 ImageView::ImageView() { _ignoreSize = true; }
 
+ImageView::~ImageView() = default;
+
 ImageView* ImageView::create() {
     auto* v = new ImageView();
     if (v->init()) {

@@ -10,6 +10,7 @@ public:
     static ImageView* create();
     static ImageView* create(const std::string& imageFileName, TextureResType texType = TextureResType::LOCAL);
     ImageView();
+    ~ImageView() override;
     std::string getDescription() const override { return "ImageView"; }
     // An empty name keeps the image shown before.
     void loadTexture(const std::string& fileName, TextureResType texType = TextureResType::LOCAL);
@@ -19,7 +20,7 @@ public:
 protected:
     void initRenderer() override;
     void onSizeChanged() override;
-    Sprite* _imageRenderer = nullptr;
+    Retained<Sprite> _imageRenderer;
 };
 
 }  // namespace ui

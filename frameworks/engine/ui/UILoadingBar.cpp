@@ -9,6 +9,8 @@ namespace ui {
 
 LoadingBar::LoadingBar() { _ignoreSize = true; }
 
+LoadingBar::~LoadingBar() = default;
+
 LoadingBar* LoadingBar::create() {
     auto* b = new LoadingBar();
     if (b->init()) {

@@ -10,6 +10,7 @@ public:
     static LoadingBar* create();
     static LoadingBar* create(const std::string& textureName, float percentage = 0);
     LoadingBar();
+    ~LoadingBar() override;
     std::string getDescription() const override { return "LoadingBar"; }
     // An empty name keeps the bar loaded before.
     void loadTexture(const std::string& texture, TextureResType texType = TextureResType::LOCAL);
@@ -24,7 +25,7 @@ protected:
     void onSizeChanged() override;
     void updateBar();
 
-    Sprite* _barRenderer = nullptr;
+    Retained<Sprite> _barRenderer;
     float _percent = 100;
     Size _barTextureSize;
     Rect _barFullRect;

@@ -256,8 +256,11 @@ void RichText::layoutTextElement(const std::string& text, const std::string& fon
             const float w = measureTextUnits(piece) * avg;
             leftSpaceWidth -= w;
             if (leftSpaceWidth < 0 && w > 0) {
-                size_t cut = findCutIndex(piece, 1 - (-leftSpaceWidth / w));
-                if (cut == 0 && placed == 0) cut = 1;
+                // A cut never parts a surrogate pair: one that falls inside
+                // moves back before it, and the first cut of a line that
+                // must take something takes the whole pair.
+                size_t cut = StringUtils::cutBeforePair(piece, findCutIndex(piece, 1 - (-leftSpaceWidth / w)));
+                if (cut == 0 && placed == 0) cut = StringUtils::cutAfterPair(piece, 1);
                 if (cut > 0 && cut < piece.size()) piece = rest.substr(0, cut);
             }
         }

@@ -120,7 +120,9 @@ protected:
     std::vector<Vector<Node*>*> lines;
     float leftSpaceWidth = 0;
     float verticalSpace = 0;
-    Node* renderersContainer = nullptr;
+    // Held while kept: a script that removes it from the rich text (it is an
+    // ordinary child) leaves the layout working on it.
+    Retained<Node> renderersContainer;
     Size textSize;
     Color4B outlineColor = Color4B(0, 0, 0, 255);
     int outlineSize = 2;

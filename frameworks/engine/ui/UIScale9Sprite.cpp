@@ -17,6 +17,8 @@ Scale9Sprite* Scale9Sprite::create() {
     return s;
 }
 
+Scale9Sprite::~Scale9Sprite() = default;
+
 Scale9Sprite* Scale9Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& capInsets) {
     auto* s = new Scale9Sprite();
     if (s->initWithSpriteFrame(spriteFrame, capInsets)) {
@@ -35,7 +37,7 @@ bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& cap
     Texture2D* texture = spriteFrame->getTexture();
     const Rect rect = spriteFrame->getRect();
     if (!texture || rect.size.width <= 0 || rect.size.height <= 0) return false;
-    for (Sprite*& s : _slices) {
+    for (ui::Retained<Sprite>& s : _slices) {
         if (s) removeChild(s, true);
         s = nullptr;
     }

@@ -49,7 +49,7 @@ protected:
     void onSizeChanged() override;
     void textChanged();
 
-    UICCTextField* _textFieldRenderer = nullptr;
+    Retained<UICCTextField> _textFieldRenderer;
     std::string _fontName = "Thonburi";
     int _fontSize = 10;
 };

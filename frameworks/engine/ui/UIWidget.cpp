@@ -45,10 +45,25 @@ void Widget::setTouchEnabled(bool enabled) {
         _touchListener = EventListenerTouchOneByOne::create();
         _touchListener->retain();
         _touchListener->setSwallowTouches(true);
-        _touchListener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        _touchListener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-        _touchListener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-        _touchListener->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+        // Each entry holds the widget: a listener that removes or releases
+        // it cannot free it while its own handling, a subclass's included,
+        // still runs.
+        _touchListener->onTouchBegan = [this](Touch* t, Event* e) {
+            const Retained<Widget> hold(this);
+            return onTouchBegan(t, e);
+        };
+        _touchListener->onTouchMoved = [this](Touch* t, Event* e) {
+            const Retained<Widget> hold(this);
+            onTouchMoved(t, e);
+        };
+        _touchListener->onTouchEnded = [this](Touch* t, Event* e) {
+            const Retained<Widget> hold(this);
+            onTouchEnded(t, e);
+        };
+        _touchListener->onTouchCancelled = [this](Touch* t, Event* e) {
+            const Retained<Widget> hold(this);
+            onTouchCancelled(t, e);
+        };
         dispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
     } else if (_touchListener) {
         dispatcher->removeEventListener(_touchListener);
@@ -137,31 +152,24 @@ void Widget::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* to
     if (Widget* parent = getWidgetParent()) parent->interceptTouchEvent(event, sender, touch);
 }
 
-// The listeners may drop the last reference to the widget.
-void Widget::pushDownEvent() {
-    retain();
-    if (_touchEventCallback) _touchEventCallback(this, TouchEventType::BEGAN);
-    release();
+// The listeners may drop the last reference to the widget, or set other
+// listeners in their place: each runs from a copy, with the widget held.
+void Widget::sendTouchEvent(TouchEventType type) {
+    const Retained<Widget> hold(this);
+    if (ccWidgetTouchCallback callback = _touchEventCallback) callback(this, type);
 }
 
-void Widget::moveEvent() {
-    retain();
-    if (_touchEventCallback) _touchEventCallback(this, TouchEventType::MOVED);
-    release();
-}
+void Widget::pushDownEvent() { sendTouchEvent(TouchEventType::BEGAN); }
+
+void Widget::moveEvent() { sendTouchEvent(TouchEventType::MOVED); }
 
 void Widget::releaseUpEvent() {
-    retain();
-    if (_touchEventCallback) _touchEventCallback(this, TouchEventType::ENDED);
-    if (_clickEventListener) _clickEventListener(this);
-    release();
+    const Retained<Widget> hold(this);
+    sendTouchEvent(TouchEventType::ENDED);
+    if (ccWidgetClickCallback callback = _clickEventListener) callback(this);
 }
 
-void Widget::cancelUpEvent() {
-    retain();
-    if (_touchEventCallback) _touchEventCallback(this, TouchEventType::CANCELED);
-    release();
-}
+void Widget::cancelUpEvent() { sendTouchEvent(TouchEventType::CANCELED); }
 
 void Widget::ignoreContentAdaptWithSize(bool ignore) {
     _ignoreSize = ignore;

@@ -9,6 +9,7 @@
 
 #include "2d/CCNode.h"
 #include "base/CCVector.h"
+#include "ui/UIRetained.h"
 
 namespace cocos2d {
 
@@ -91,6 +92,7 @@ protected:
     virtual void moveEvent();
     virtual void releaseUpEvent();
     virtual void cancelUpEvent();
+    void sendTouchEvent(TouchEventType type);
     // The node's own size change with the widget's reaction to it.
     void updateContentSize(const Size& size);
     // Shows the named image on the sprite: the cache's frame of that name for

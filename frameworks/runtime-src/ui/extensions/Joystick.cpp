@@ -61,6 +61,7 @@ void Joystick::loadJoystickTextures(const std::string& name, TextureResType texT
     loadSpriteImage(thumbSprite, name, texType);
 }
 
+// A joystick made by the script interface's new() has no sprites.
 void Joystick::moveJoystick(const Vec2& point, bool animated) {
     if (!thumbSprite) return;
     thumbSprite->stopAllActions();
@@ -76,10 +77,14 @@ void Joystick::moveJoystick(const Vec2& point, bool animated) {
 void Joystick::sendEvent(JoystickEventType type) {
     if (!eventListener || !thumbSprite) return;
     const Vec2 p = thumbSprite->getPosition();
-    // The listener may drop the last reference to the joystick.
-    retain();
-    eventListener(this, type, p.x - center.x, p.y - center.y);
-    release();
+    callListener(type, p.x - center.x, p.y - center.y);
+}
+
+// The listener may drop the last reference to the joystick, or set another
+// listener in its place: it runs from a copy, with the joystick held.
+void Joystick::callListener(JoystickEventType type, float dx, float dy) {
+    const Retained<Joystick> hold(this);
+    if (ccJoystickCallback listener = eventListener) listener(this, type, dx, dy);
 }
 
 bool Joystick::hitTest(const Vec2& worldPoint) {
@@ -87,7 +92,10 @@ bool Joystick::hitTest(const Vec2& worldPoint) {
     return d.x * d.x + d.y * d.y <= radius * radius;
 }
 
+// Each entry holds the joystick: its listener may remove or release it, and
+// the entry goes on into the widget's own handling afterwards.
 bool Joystick::onTouchBegan(Touch* touch, Event* event) {
+    const Retained<Joystick> hold(this);
     if (!Widget::onTouchBegan(touch, event)) return false;
     startExecuteUpdate();
     moveJoystick(convertToNodeSpace(touch->getLocation()), false);
@@ -96,18 +104,21 @@ bool Joystick::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void Joystick::onTouchMoved(Touch* touch, Event* event) {
+    const Retained<Joystick> hold(this);
     if (!touch) return;
     Widget::onTouchMoved(touch, event);
     moveJoystick(convertToNodeSpace(touch->getLocation()), false);
 }
 
 void Joystick::onTouchEnded(Touch* touch, Event* event) {
+    const Retained<Joystick> hold(this);
     moveJoystick(center, true);
     stopExecuteUpdate();
     Widget::onTouchEnded(touch, event);
 }
 
 void Joystick::onTouchCancelled(Touch* touch, Event* event) {
+    const Retained<Joystick> hold(this);
     moveJoystick(center, true);
     stopExecuteUpdate();
     Widget::onTouchCancelled(touch, event);
@@ -133,11 +144,7 @@ void Joystick::stopExecuteUpdate() {
     if (!executing) return;
     executing = false;
     unschedule(CC_SCHEDULE_SELECTOR(Joystick::onExecuteEventUpdate));
-    if (eventListener) {
-        retain();
-        eventListener(this, JoystickEventType::ENDED, 0, 0);
-        release();
-    }
+    callListener(JoystickEventType::ENDED, 0, 0);
 }
 
 }  // namespace ui

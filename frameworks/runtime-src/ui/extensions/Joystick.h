@@ -50,11 +50,13 @@ protected:
     void onSizeChanged() override;
     void initRenderer() override;
     void sendEvent(JoystickEventType type);
+    void callListener(JoystickEventType type, float dx, float dy);
 
     float radius = 0;
     Vec2 center;
-    Sprite* thumbSprite = nullptr;
-    Sprite* bgSprite = nullptr;
+    // Held while kept: a script that removes them leaves the joystick working.
+    Retained<Sprite> thumbSprite;
+    Retained<Sprite> bgSprite;
     bool executing = false;
     float eventInterval = 0;
     float elapsed = 0;

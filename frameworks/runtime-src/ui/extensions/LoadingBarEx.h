@@ -18,7 +18,7 @@ public:
 protected:
     void onSizeChanged() override;
     void initRenderer() override;
-    ImageView* bgImage = nullptr;
+    Retained<ImageView> bgImage;
 };
 
 }  // namespace ui

@@ -20,7 +20,7 @@ public:
 
 protected:
     void initRenderer() override;
-    ImageView* bgImage = nullptr;
+    Retained<ImageView> bgImage;
 };
 
 }  // namespace ui
