@@ -6,6 +6,8 @@
 
 #include "ContainerScene.h"
 #include "ui/xui/XButton.h"
+#include "ui/xui/XListView.h"
+#include "ui/xui/XPageView.h"
 #include "ui/xui/XScrollView.h"
 
 using namespace cocos2d;
@@ -317,6 +319,123 @@ TEST_F(ScrollViewTest, ChildrenGoIntoTheInnerContainer) {
         EXPECT_EQ(own->getContentSize(), Size(300, 250)) << "the background follows";
     }
     EXPECT_EQ(layers, 1);
+}
+
+// The views a release can meet: 200 x 200 at (100, 60), bounce on, running,
+// their content twice the view's length on each axis they scroll.
+XScrollView* runningView(Scene* scene, const std::string& kind) {
+    XScrollView* v = nullptr;
+    const bool page = kind.rfind("page", 0) == 0;
+    const bool list = kind.rfind("list", 0) == 0;
+    const bool vertical = kind.find("vertical") != std::string::npos;
+    const bool horizontal = kind.find("horizontal") != std::string::npos;
+    if (page) {
+        auto* p = XPageView::create(vertical ? 1 : 2);
+        for (int i = 0; i < 2; ++i) p->pushBackPage(XLayout::create());
+        v = p;
+    } else if (list) {
+        auto* l = XListView::create(vertical ? 1 : 2);
+        for (int i = 0; i < 4; ++i) {
+            auto* item = XLayout::create(vertical ? 200 : 100, vertical ? 100 : 200);
+            l->pushBackItem(item);
+        }
+        v = l;
+    } else {
+        v = XScrollView::create(vertical ? 1 : horizontal ? 2 : 3);
+        v->setInnerContainerSize(Size(vertical ? 200 : 400, horizontal ? 200 : 400));
+    }
+    v->setContentSize(Size(200, 200));
+    v->setPosition(Vec2(100, 60));
+    v->setBounceEnabled(true);
+    scene->addChild(v);
+    return v;
+}
+
+// Whatever automatic movement ran before, and however it ended, a drag past
+// an edge, a rest and a release bring the container back to that edge.
+TEST_F(ScrollViewTest, ARestedReleasePastAnEdgeReturnsToItAfterAnyEarlierAutomaticMovement) {
+    // Each leaves the container inside the range, within 80 points (the
+    // allowance) of the edge at (0, 0), or catches it there with the press.
+    struct Before {
+        const char* name;
+        std::function<void(XScrollView*)> run;
+        bool caught;  // the drag's press stops it while it still moves
+    };
+    const Before scrolls[] = {
+        {"a timed scroll that ended",
+         [this](XScrollView* v) {
+             v->scrollToPercentBoth(Vec2(50, 50), 0.1f, false);  // to (-100, -100) on its axes
+             frames(30);
+         },
+         false},
+        {"a timed scroll, then a timed jump",
+         [this](XScrollView* v) {
+             v->scrollToPercentBoth(Vec2(50, 50), 0.1f, false);
+             frames(30);
+             v->scrollToPosition(Vec2(-50, -50), 0, false);
+         },
+         false},
+        {"a timed scroll caught by the touch",
+         [this](XScrollView* v) {
+             v->scrollToPercentBoth(Vec2(50, 50), 1, false);
+             frames(10);
+         },
+         true},
+    };
+    // The page at (0, 0): the first of a row, the last of a column.
+    auto home = [](XScrollView* v) { return v->getScorllDirection() == 2 ? 0 : 1; };
+    const Before turns[] = {
+        {"a page turn that ended",
+         [this, home](XScrollView* v) {
+             auto* p = static_cast<XPageView*>(v);
+             p->jumpToPage(1 - home(v));
+             p->scrollToPage(home(v));
+             frames(30);
+         },
+         false},
+        {"a page turn, then a jump to the page",
+         [this, home](XScrollView* v) {
+             auto* p = static_cast<XPageView*>(v);
+             p->scrollToPage(1 - home(v));
+             frames(30);
+             p->jumpToPage(home(v));
+         },
+         false},
+        {"a page turn caught by the touch",
+         [this, home](XScrollView* v) {
+             auto* p = static_cast<XPageView*>(v);
+             p->jumpToPage(1 - home(v));
+             p->scrollToPage(home(v));
+             frames(4);
+         },
+         true},
+    };
+    const char* const kinds[] = {"scroll vertical", "scroll horizontal", "scroll both", "list vertical",
+                                 "list horizontal", "page horizontal", "page vertical"};
+    for (const char* kind : kinds) {
+        const bool page = std::string(kind).rfind("page", 0) == 0;
+        for (const Before& before : page ? turns : scrolls) {
+            SCOPED_TRACE(std::string(kind) + ", " + before.name);
+            scene->removeAllChildren();
+            XScrollView* v = runningView(scene, kind);
+            frame();  // laid out
+            before.run(v);
+            const Vec2 start = v->getInnerPosition();
+            if (before.caught) {
+                EXPECT_NE(start, Vec2(0, 0)) << "still on its way";
+            }
+            // 160 points toward the top right: past the edge at (0, 0) on
+            // every axis the view scrolls, up to the allowance.
+            drag(Vec2(120, 80), Vec2(20, 20), 8, false);
+            if (before.caught) {
+                EXPECT_NE(v->getInnerPosition(), Vec2(0, 0)) << "held past the edge";
+            }
+            frames(7);  // a rest of more than 0.1 s
+            release();
+            frames(60);
+            EXPECT_EQ(v->getInnerPosition(), Vec2(0, 0));
+        }
+    }
 }
 
 }  // namespace

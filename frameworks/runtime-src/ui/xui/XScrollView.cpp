@@ -303,6 +303,9 @@ void XScrollView::handleTouchUp(Touch*) {
     const Vec2 p = getInnerPosition();
     if (_touchTime - _lastMoveTime >= kRestTime) {
         stopScroll();
+        // The way back goes to the edge: a destination left over from an
+        // earlier timed scroll would end the first step there instead.
+        _hasTarget = false;
         const bool outX = p.x > 0 || p.x < minX();
         const bool outY = p.y > 0 || p.y < minY();
         if (outX) _state[AXIS_X] = 1;
