@@ -83,6 +83,75 @@ TEST_F(ScrollViewTest, DragStepsReportTheAppliedClampedStepAndARestStartsNothing
     EXPECT_EQ(v->getInnerPosition(), Vec2(0, -400));
 }
 
+TEST_F(ScrollViewTest, DragsMoveTheViewsOwnAxesWithinTheirLimits) {
+    struct Case {
+        const char* name;
+        int direction;
+        bool bounce;
+        Vec2 start;     // jumped to first (clamped by the view's direction)
+        Vec2 step;      // of the finger, per frame
+        int steps;
+        Lines scrolled;  // the drag's events after the press
+        Vec2 held;       // where the drag leaves the container
+        Vec2 rested;     // where it is after a rest and the release
+    } cases[] = {
+        {"vertical keeps x", 1, false, Vec2(-200, -200), Vec2(-7, 10), 3,
+         {"1 0,10", "1 0,10", "1 0,10"}, Vec2(0, -170), Vec2(0, -170)},
+        {"horizontal keeps y", 2, false, Vec2(-200, -200), Vec2(10, -7), 3,
+         {"1 10,0", "1 10,0", "1 10,0"}, Vec2(-170, 0), Vec2(-170, 0)},
+        {"both move together", 3, false, Vec2(-200, -200), Vec2(10, -7), 3,
+         {"1 10,-7", "1 10,-7", "1 10,-7"}, Vec2(-170, -221), Vec2(-170, -221)},
+        {"horizontal stops at the left edge", 2, false, Vec2(-20, 0), Vec2(15, 0), 3,
+         {"1 15,0", "1 5,0", "1 0,0"}, Vec2(0, 0), Vec2(0, 0)},
+        {"horizontal with bounce stops at the allowance", 2, true, Vec2(-20, 0), Vec2(40, 5), 4,
+         {"1 40,0", "1 40,0", "1 20,0", "1 0,0"}, Vec2(80, 0), Vec2(0, 0)},
+        {"both stop at the bottom right corner", 3, false, Vec2(-390, -10), Vec2(-15, 15), 2,
+         {"1 -10,10", "1 0,0"}, Vec2(-400, 0), Vec2(-400, 0)},
+        {"both with bounce stop at the allowance past the top left corner", 3, true, Vec2(-10, -390),
+         Vec2(30, -30), 4, {"1 30,-30", "1 30,-30", "1 30,-30", "1 0,0"}, Vec2(80, -480), Vec2(0, -400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        XScrollView* v = makeView(c.direction, Size(600, 600), c.bounce);  // minX = minY = -400
+        v->jumpToPosition(c.start);
+        clearLog();
+        drag(centre_, c.step, c.steps, false);
+        Lines expected{"0"};
+        expected.insert(expected.end(), c.scrolled.begin(), c.scrolled.end());
+        EXPECT_EQ(events_, expected);
+        EXPECT_EQ(v->getInnerPosition(), c.held);
+        frames(7);
+        release();
+        frames(60);
+        EXPECT_EQ(v->getInnerPosition(), c.rested);
+    }
+}
+
+TEST_F(ScrollViewTest, ATouchCatchesATimedScrollWhereItIsAndTheScrollDoesNotResume) {
+    XScrollView* v = makeView(3, Size(600, 500), false);
+    v->scrollToPosition(Vec2(-300, -200), 1, false);  // constant speed, a second long
+    frames(15);
+    const Vec2 caught = v->getInnerPosition();
+    EXPECT_NEAR(caught.x, -75, 1.0f);
+    EXPECT_NEAR(caught.y, -50, 1.0f);
+    clearLog();
+    frameWith({touch(Phase::BEGAN, centre_.x, centre_.y)});
+    EXPECT_EQ(events_, (Lines{"5", "0"})) << "the press ends the scroll, then reports itself";
+    frames(20);
+    EXPECT_EQ(v->getInnerPosition(), caught) << "held still under the finger";
+    frameWith({touch(Phase::ENDED, centre_.x, centre_.y)});
+    frames(60);
+    EXPECT_EQ(events_, (Lines{"5", "0", "2"})) << "a rested release inside the range starts nothing";
+    EXPECT_EQ(v->getInnerPosition(), caught) << "not on to the old destination";
+    // The next drag starts from there.
+    clearLog();
+    drag(centre_, Vec2(-10, 10), 3, false);
+    EXPECT_EQ(events_, (Lines{"0", "1 -10,10", "1 -10,10", "1 -10,10"}));
+    EXPECT_EQ(v->getInnerPosition(), caught + Vec2(-30, 30));
+    release();
+}
+
 TEST_F(ScrollViewTest, ShortPressesSendTheirFixedSequences) {
     XScrollView* v = makeView(1, Size(200, 600), false);
     clearLog();
