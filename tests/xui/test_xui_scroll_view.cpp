@@ -390,33 +390,53 @@ TEST_F(ScrollViewTest, ChildrenGoIntoTheInnerContainer) {
     EXPECT_EQ(layers, 1);
 }
 
-// The views a release can meet: 200 x 200 at (100, 60), bounce on, running,
-// their content twice the view's length on each axis they scroll.
-XScrollView* runningView(Scene* scene, const std::string& kind) {
+// A view that says when it is freed.
+template <class View>
+class Traced : public View {
+public:
+    static Traced* make(int direction, bool* gone) {
+        auto* v = new Traced();
+        v->initWithDirection(direction);
+        v->autorelease();
+        v->_gone = gone;
+        return v;
+    }
+    ~Traced() override {
+        if (_gone) *_gone = true;
+    }
+
+private:
+    bool* _gone = nullptr;
+};
+
+// The views a release can meet: 200 x 200 at (100, 60), bounce on, a child
+// of `parent`, their content twice the view's length on each axis they
+// scroll (two pages, four items). `gone` is set when the view is freed.
+XScrollView* runningView(Node* parent, const std::string& kind, bool* gone = nullptr) {
     XScrollView* v = nullptr;
     const bool page = kind.rfind("page", 0) == 0;
     const bool list = kind.rfind("list", 0) == 0;
     const bool vertical = kind.find("vertical") != std::string::npos;
     const bool horizontal = kind.find("horizontal") != std::string::npos;
     if (page) {
-        auto* p = XPageView::create(vertical ? 1 : 2);
+        auto* p = Traced<XPageView>::make(vertical ? 1 : 2, gone);
         for (int i = 0; i < 2; ++i) p->pushBackPage(XLayout::create());
         v = p;
     } else if (list) {
-        auto* l = XListView::create(vertical ? 1 : 2);
+        auto* l = Traced<XListView>::make(vertical ? 1 : 2, gone);
         for (int i = 0; i < 4; ++i) {
             auto* item = XLayout::create(vertical ? 200 : 100, vertical ? 100 : 200);
             l->pushBackItem(item);
         }
         v = l;
     } else {
-        v = XScrollView::create(vertical ? 1 : horizontal ? 2 : 3);
+        v = Traced<XScrollView>::make(vertical ? 1 : horizontal ? 2 : 3, gone);
         v->setInnerContainerSize(Size(vertical ? 200 : 400, horizontal ? 200 : 400));
     }
     v->setContentSize(Size(200, 200));
     v->setPosition(Vec2(100, 60));
     v->setBounceEnabled(true);
-    scene->addChild(v);
+    parent->addChild(v);
     return v;
 }
 
@@ -505,6 +525,235 @@ TEST_F(ScrollViewTest, ARestedReleasePastAnEdgeReturnsToItAfterAnyEarlierAutomat
             EXPECT_EQ(v->getInnerPosition(), Vec2(0, 0));
         }
     }
+}
+
+// A listener of any of the three views may drop the view's last reference
+// (itself or through its parent) or move it elsewhere, on every path that
+// goes on after the listener: the automatic step, jumps and timed scrolls
+// that end a running one, a list's refresh, page turns and jumps, and the
+// touches a child passes up. Nothing of the view runs after it was freed
+// (the address sanitizer build sees any that would).
+TEST_F(ScrollViewTest, AListenerMayDropOrMoveItsViewOnEveryPathThatGoesOnAfterIt) {
+    enum Listener { SCROLL, LIST, PAGE };
+    struct Row {
+        const char* name;
+        const char* kind;
+        bool children;  // the content takes the touches and passes them up
+        Listener listener;
+        int event;  // the scroll or list event the listener acts on; any page event
+        // Drives the view up to that event and on; `v` is not used after it.
+        std::function<void(XScrollView* v)> fire;
+    };
+    const auto runningScroll = [this](XScrollView* v) {
+        v->jumpToTop();
+        v->scrollToBottom(1, false);
+        frames(3);
+    };
+    const auto pageScroll = [this](XScrollView* v) {
+        static_cast<XPageView*>(v)->scrollToPage(1);
+        frames(3);
+    };
+    const Row rows[] = {
+        {"the automatic step", "scroll vertical", false, SCROLL, 4, [&](XScrollView* v) {
+             runningScroll(v);
+         }},
+        {"a jump that ends a scroll", "scroll both", false, SCROLL, 5, [&](XScrollView* v) {
+             runningScroll(v);
+             v->jumpToTop();
+         }},
+        {"a timed scroll that ends a scroll", "scroll vertical", false, SCROLL, 5, [&](XScrollView* v) {
+             runningScroll(v);
+             v->scrollToTop(1, false);
+         }},
+        {"a child's press that ends a scroll", "scroll vertical", true, SCROLL, 5, [&](XScrollView* v) {
+             runningScroll(v);
+             drag(centre_, Vec2(0, 4), 3, false);
+             release();
+         }},
+        {"a child's drag", "scroll vertical", true, SCROLL, 1, [&](XScrollView*) {
+             drag(centre_, Vec2(0, 4), 3, false);
+             release();
+         }},
+        {"a child's rested release", "scroll horizontal", true, SCROLL, 2, [&](XScrollView*) {
+             drag(centre_, Vec2(4, 0), 3, false);
+             frames(7);
+             release();
+         }},
+        {"a child's flick", "scroll both", true, SCROLL, 3, [&](XScrollView* v) {
+             v->jumpToTopRight();
+             drag(centre_, Vec2(10, 10), 3, true);
+         }},
+        {"a list's refresh that ends a scroll", "list vertical", false, SCROLL, 5, [&](XScrollView* v) {
+             runningScroll(v);
+             static_cast<XListView*>(v)->refreshView();
+         }},
+        {"an item's press", "list vertical", true, SCROLL, 0, [&](XScrollView*) {
+             drag(centre_, Vec2(0, 4), 3, false);
+             release();
+         }},
+        {"an item's release", "list horizontal", true, SCROLL, 2, [&](XScrollView*) {
+             drag(centre_, Vec2(1, 0), 1, false);
+             release();
+         }},
+        {"a page turn during a page's drag", "page horizontal", true, PAGE, 0, [&](XScrollView*) {
+             drag(centre_, Vec2(-30, 0), 8, false);
+             release();
+         }},
+        {"a page's release", "page vertical", true, SCROLL, 2, [&](XScrollView*) {
+             drag(centre_, Vec2(0, 30), 3, false);
+             release();
+         }},
+        {"a page scroll that ends a scroll", "page horizontal", false, SCROLL, 5, [&](XScrollView* v) {
+             pageScroll(v);
+             static_cast<XPageView*>(v)->scrollToPage(0);
+         }},
+        {"a page jump that ends a scroll", "page horizontal", false, SCROLL, 5, [&](XScrollView* v) {
+             pageScroll(v);
+             static_cast<XPageView*>(v)->jumpToPage(0);
+         }},
+    };
+    enum Act { DROP_VIEW, DROP_PARENT, MOVE };
+    for (const Row& row : rows) {
+        for (const Act act : {DROP_VIEW, DROP_PARENT, MOVE}) {
+            SCOPED_TRACE(std::string(row.name) + (act == DROP_VIEW     ? ", dropping the view"
+                                                  : act == DROP_PARENT ? ", dropping its parent"
+                                                                       : ", moving it"));
+            scene->removeAllChildren();
+            Node* parent = Node::create();
+            Node* elsewhere = Node::create();
+            scene->addChild(parent);
+            scene->addChild(elsewhere);
+            bool gone = false;
+            XScrollView* v = runningView(parent, row.kind, &gone);
+            if (row.children) {
+                if (v->getChildrenCount() == 0) {
+                    auto* content = XLayout::create();
+                    content->setContentSize(v->getInnerContainerSize());
+                    v->addChild(content);
+                }
+                for (Node* child : v->getChildren()) static_cast<XWidget*>(child)->setTouchEnabled(true);
+            }
+            bool acted = false;
+            auto actOnce = [&] {
+                if (acted) return;
+                acted = true;
+                if (act == DROP_VIEW) {
+                    v->removeFromParent();
+                } else if (act == DROP_PARENT) {
+                    parent->removeFromParent();
+                } else {
+                    v->retain();
+                    v->removeFromParent();
+                    elsewhere->addChild(v);
+                    v->release();
+                }
+            };
+            if (row.listener == SCROLL) {
+                v->addScrollEventListener([&](Ref*, ScrollEventType t, float, float) {
+                    if (static_cast<int>(t) == row.event) actOnce();
+                });
+            } else if (row.listener == LIST) {
+                static_cast<XListView*>(v)->addListEventListener([&](Ref*, XuiListEventType t, int) {
+                    if (static_cast<int>(t) == row.event) actOnce();
+                });
+            } else {
+                static_cast<XPageView*>(v)->addPageEventListener([&](Ref*, int) { actOnce(); });
+            }
+            frame();  // the view's only reference is now its parent's
+            row.fire(v);
+            frames(30);
+            EXPECT_TRUE(acted);
+            if (act == MOVE) {
+                EXPECT_FALSE(gone);
+                EXPECT_EQ(v->getParent(), elsewhere);
+                EXPECT_TRUE(v->isRunning());
+                scene->removeAllChildren();
+            }
+            EXPECT_TRUE(gone);
+        }
+    }
+}
+
+// The captures of a listener, counted while they exist.
+struct Captured {
+    static int live;
+    Captured() { ++live; }
+    Captured(const Captured&) { ++live; }
+    ~Captured() { --live; }
+};
+int Captured::live = 0;
+
+// A listener that installs another in its place uses nothing of its own after
+// the install, only these.
+std::function<void()> g_installAnother;
+int g_liveAfterInstall = -1;
+int g_heardByTheOther = 0;
+void installAnother() {
+    if (g_liveAfterInstall >= 0) return;
+    g_installAnother();
+    g_liveAfterInstall = Captured::live;
+}
+
+// The listener that runs keeps its captures until it returns, whatever it
+// installs meanwhile; the one it installed hears what follows.
+TEST_F(ScrollViewTest, AListenerMayInstallAnotherInItsPlace) {
+    struct Row {
+        const char* name;
+        const char* kind;
+        // Installs a listener that captures a `Captured` and calls
+        // installAnother; and the other one, which counts what it hears.
+        std::function<void(XScrollView*)> installFirst, installOther;
+        std::function<void(XScrollView*)> fire;  // twice
+    } rows[] = {
+        {"scroll", "scroll vertical",
+         [](XScrollView* v) {
+             v->addScrollEventListener([c = Captured()](Ref*, ScrollEventType, float, float) { installAnother(); });
+         },
+         [](XScrollView* v) {
+             v->addScrollEventListener([](Ref*, ScrollEventType, float, float) { ++g_heardByTheOther; });
+         },
+         [this](XScrollView* v) {
+             v->jumpToTop();
+             v->scrollToBottom(1, false);
+             frames(2);
+         }},
+        {"list", "list vertical",
+         [](XScrollView* v) {
+             static_cast<XListView*>(v)->addListEventListener(
+                 [c = Captured()](Ref*, XuiListEventType, int) { installAnother(); });
+         },
+         [](XScrollView* v) {
+             static_cast<XListView*>(v)->addListEventListener(
+                 [](Ref*, XuiListEventType, int) { ++g_heardByTheOther; });
+         },
+         [](XScrollView* v) { static_cast<XListView*>(v)->refreshView(); }},
+        {"page", "page horizontal",
+         [](XScrollView* v) {
+             static_cast<XPageView*>(v)->addPageEventListener([c = Captured()](Ref*, int) { installAnother(); });
+         },
+         [](XScrollView* v) { static_cast<XPageView*>(v)->addPageEventListener([](Ref*, int) { ++g_heardByTheOther; }); },
+         [](XScrollView* v) {
+             auto* p = static_cast<XPageView*>(v);
+             p->jumpToPage(1 - p->getCurIndex());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scene->removeAllChildren();
+        XScrollView* v = runningView(scene, row.kind);
+        frame();
+        g_liveAfterInstall = -1;
+        g_heardByTheOther = 0;
+        g_installAnother = [&] { row.installOther(v); };
+        row.installFirst(v);
+        ASSERT_EQ(Captured::live, 1);
+        row.fire(v);
+        EXPECT_EQ(g_liveAfterInstall, 1) << "the running listener's captures outlive its call";
+        row.fire(v);
+        EXPECT_GT(g_heardByTheOther, 0) << "the other hears what follows";
+        EXPECT_EQ(Captured::live, 0) << "the first listener went when it was replaced";
+    }
+    g_installAnother = nullptr;
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ void XListView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t 
 }
 
 void XListView::refreshView() {
+    Hold hold(this);
     const Size view = getContentSize();
     if (_items.empty()) {
         XScrollView::setInnerContainerSize(view);
@@ -206,10 +207,12 @@ void XListView::onSizeChanged() {
 
 // --- item touches
 
+// Called through a copy: the listener may install another in its place.
 void XListView::dispatchListEvent(XuiListEventType type) {
     if (!_listListener) return;
     retain();
-    _listListener(this, type, _curIndex);
+    ListListener listener = _listListener;
+    listener(this, type, _curIndex);
     release();
 }
 
@@ -248,6 +251,7 @@ void XListView::onTouchCancelled(Touch* touch, Event* event) {
 }
 
 void XListView::interceptTouchEvent(XuiTouchEventType type, XWidget* sender, Touch* touch) {
+    Hold hold(this);
     XScrollView::interceptTouchEvent(type, sender, touch);
     switch (static_cast<int>(type)) {
     case 0: {

@@ -156,12 +156,14 @@ void XPageView::setCurrentIndex(int index) {
 }
 
 void XPageView::jumpToPage(ssize_t index) {
+    Hold hold(this);
     index = clampIndex(index);
     jumpToPosition(pagePosition(index));
     setCurrentIndex(static_cast<int>(index));
 }
 
 void XPageView::scrollToPage(ssize_t index) {
+    Hold hold(this);
     index = clampIndex(index);
     scrollToPosition(pagePosition(index), kScrollToPageTime, true);
     setCurrentIndex(static_cast<int>(index));
@@ -188,10 +190,12 @@ void XPageView::onSizeChanged() {
     XScrollView::onSizeChanged();
 }
 
+// Called through a copy: the listener may install another in its place.
 void XPageView::dispatchPageEvent() {
     if (!_pageListener) return;
     retain();
-    _pageListener(this, _curIndex);
+    PageListener listener = _pageListener;
+    listener(this, _curIndex);
     release();
 }
 

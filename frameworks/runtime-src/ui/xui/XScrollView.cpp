@@ -134,10 +134,12 @@ void XScrollView::resetCrossAxis() {
     if (isHorizontal() && p.y != 0) setInnerPosition(Vec2(p.x, 0));
 }
 
+// Called through a copy: the listener may install another in its place.
 void XScrollView::dispatchScrollEvent(ScrollEventType type, float dx, float dy) {
     if (!_scrollListener) return;
     retain();
-    _scrollListener(this, type, dx, dy);
+    ScrollListener listener = _scrollListener;
+    listener(this, type, dx, dy);
     release();
 }
 
@@ -175,6 +177,7 @@ float XScrollView::percentY(float percent) const { return minY() - percent * min
 // --- jumps and timed scrolls
 
 void XScrollView::jumpTo(const Vec2& target) {
+    Hold hold(this);
     stopScroll();
     setInnerPosition(clampInnerPosition(target));
 }
@@ -251,7 +254,9 @@ void XScrollView::onTouchCancelled(Touch* touch, Event* event) {
     handleTouchUp(touch);
 }
 
+// A descendant's touch entry holds the descendant, not this view.
 void XScrollView::interceptTouchEvent(XuiTouchEventType type, XWidget* sender, Touch* touch) {
+    Hold hold(this);
     switch (static_cast<int>(type)) {
     case 0:
         _moved = false;
@@ -322,6 +327,7 @@ void XScrollView::handleTouchUp(Touch*) {
 // --- automatic movement
 
 void XScrollView::update(float dt) {
+    Hold hold(this);
     if (_touching) {
         _touchTime += dt;
         if (lengthSq(getInnerPosition() - _lastSamplePosition) > kSampleDistanceSq) {
@@ -349,6 +355,7 @@ void XScrollView::startInertia(const Vec2& u, float speed, float deceleration) {
 }
 
 void XScrollView::startScrollTo(const Vec2& destination, float time, bool attenuated) {
+    Hold hold(this);
     stopScroll();
     const Vec2 delta = destination - getInnerPosition();
     _state[AXIS_X] = std::fabs(delta.x) >= kEpsilon ? 1 : 0;

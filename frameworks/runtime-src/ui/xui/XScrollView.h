@@ -126,6 +126,20 @@ protected:
     virtual void setInnerPosition(const Vec2& position);
     void onSizeChanged() override;
 
+    // Holds a reference on the view for its scope. Every entry that goes on
+    // after a listener call takes one: the listener may drop the view's last
+    // reference, and the view must outlive the rest of the entry.
+    class Hold {
+    public:
+        explicit Hold(Ref* view) : _view(view) { _view->retain(); }
+        ~Hold() { _view->release(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        Ref* _view;
+    };
+
     void dispatchScrollEvent(ScrollEventType type, float dx, float dy);
     void stopScroll();
     // A view that scrolls on one axis only has one place on the other: its
