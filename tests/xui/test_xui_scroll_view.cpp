@@ -471,17 +471,17 @@ TEST_F(ScrollViewTest, ARestedReleasePastAnEdgeReturnsToItAfterAnyEarlierAutomat
          },
          true},
     };
-    // The page at (0, 0): the first of a row, the last of a column.
+    // The page at (0, 0) is the first of a row and the last of a column; a
+    // turn there from the other page leaves `after` frames to run.
     auto home = [](XScrollView* v) { return v->getScorllDirection() == 2 ? 0 : 1; };
+    auto turnHome = [this, home](XScrollView* v, int after) {
+        auto* p = static_cast<XPageView*>(v);
+        p->jumpToPage(1 - home(v));
+        p->scrollToPage(home(v));
+        frames(after);
+    };
     const Before turns[] = {
-        {"a page turn that ended",
-         [this, home](XScrollView* v) {
-             auto* p = static_cast<XPageView*>(v);
-             p->jumpToPage(1 - home(v));
-             p->scrollToPage(home(v));
-             frames(30);
-         },
-         false},
+        {"a page turn that ended", [turnHome](XScrollView* v) { turnHome(v, 30); }, false},
         {"a page turn, then a jump to the page",
          [this, home](XScrollView* v) {
              auto* p = static_cast<XPageView*>(v);
@@ -490,14 +490,7 @@ TEST_F(ScrollViewTest, ARestedReleasePastAnEdgeReturnsToItAfterAnyEarlierAutomat
              p->jumpToPage(home(v));
          },
          false},
-        {"a page turn caught by the touch",
-         [this, home](XScrollView* v) {
-             auto* p = static_cast<XPageView*>(v);
-             p->jumpToPage(1 - home(v));
-             p->scrollToPage(home(v));
-             frames(4);
-         },
-         true},
+        {"a page turn caught by the touch", [turnHome](XScrollView* v) { turnHome(v, 4); }, true},
     };
     const char* const kinds[] = {"scroll vertical", "scroll horizontal", "scroll both", "list vertical",
                                  "list horizontal", "page horizontal", "page vertical"};
@@ -528,11 +521,12 @@ TEST_F(ScrollViewTest, ARestedReleasePastAnEdgeReturnsToItAfterAnyEarlierAutomat
 }
 
 // A listener of any of the three views may drop the view's last reference
-// (itself or through its parent) or move it elsewhere, on every path that
-// goes on after the listener: the automatic step, jumps and timed scrolls
-// that end a running one, a list's refresh, page turns and jumps, and the
-// touches a child passes up. Nothing of the view runs after it was freed
-// (the address sanitizer build sees any that would).
+// (itself or through its parent), put a new view in its place, or move it
+// elsewhere, on every path that goes on after the listener: the automatic
+// step, jumps and timed scrolls that end a running one, a list's refresh,
+// page turns and jumps, the layouts at the next drawing, and the touches a
+// child passes up; the list's own events too. Nothing of the view runs after it was freed (the address
+// sanitizer build sees any that would).
 TEST_F(ScrollViewTest, AListenerMayDropOrMoveItsViewOnEveryPathThatGoesOnAfterIt) {
     enum Listener { SCROLL, LIST, PAGE };
     struct Row {
@@ -549,14 +543,19 @@ TEST_F(ScrollViewTest, AListenerMayDropOrMoveItsViewOnEveryPathThatGoesOnAfterIt
         v->scrollToBottom(1, false);
         frames(3);
     };
+    // A drag from the middle of the view, released at once.
+    const auto dragged = [this](Vec2 step, int steps) {
+        return [this, step, steps](XScrollView*) {
+            drag(centre_, step, steps, false);
+            release();
+        };
+    };
     const auto pageScroll = [this](XScrollView* v) {
         static_cast<XPageView*>(v)->scrollToPage(1);
         frames(3);
     };
     const Row rows[] = {
-        {"the automatic step", "scroll vertical", false, SCROLL, 4, [&](XScrollView* v) {
-             runningScroll(v);
-         }},
+        {"the automatic step", "scroll vertical", false, SCROLL, 4, runningScroll},
         {"a jump that ends a scroll", "scroll both", false, SCROLL, 5, [&](XScrollView* v) {
              runningScroll(v);
              v->jumpToTop();
@@ -570,10 +569,7 @@ TEST_F(ScrollViewTest, AListenerMayDropOrMoveItsViewOnEveryPathThatGoesOnAfterIt
              drag(centre_, Vec2(0, 4), 3, false);
              release();
          }},
-        {"a child's drag", "scroll vertical", true, SCROLL, 1, [&](XScrollView*) {
-             drag(centre_, Vec2(0, 4), 3, false);
-             release();
-         }},
+        {"a child's drag", "scroll vertical", true, SCROLL, 1, dragged(Vec2(0, 4), 3)},
         {"a child's rested release", "scroll horizontal", true, SCROLL, 2, [&](XScrollView*) {
              drag(centre_, Vec2(4, 0), 3, false);
              frames(7);
@@ -587,22 +583,15 @@ TEST_F(ScrollViewTest, AListenerMayDropOrMoveItsViewOnEveryPathThatGoesOnAfterIt
              runningScroll(v);
              static_cast<XListView*>(v)->refreshView();
          }},
-        {"an item's press", "list vertical", true, SCROLL, 0, [&](XScrollView*) {
-             drag(centre_, Vec2(0, 4), 3, false);
-             release();
+        {"an item's press", "list vertical", true, SCROLL, 0, dragged(Vec2(0, 4), 3)},
+        {"an item's release", "list horizontal", true, SCROLL, 2, dragged(Vec2(1, 0), 1)},
+        {"an item's press, on the list's own event", "list vertical", true, LIST, 0, dragged(Vec2(0, 4), 3)},
+        {"a list's layout at the next drawing", "list horizontal", false, LIST, 1, [&](XScrollView* v) {
+             static_cast<XListView*>(v)->requestRefreshView();
+             frame();
          }},
-        {"an item's release", "list horizontal", true, SCROLL, 2, [&](XScrollView*) {
-             drag(centre_, Vec2(1, 0), 1, false);
-             release();
-         }},
-        {"a page turn during a page's drag", "page horizontal", true, PAGE, 0, [&](XScrollView*) {
-             drag(centre_, Vec2(-30, 0), 8, false);
-             release();
-         }},
-        {"a page's release", "page vertical", true, SCROLL, 2, [&](XScrollView*) {
-             drag(centre_, Vec2(0, 30), 3, false);
-             release();
-         }},
+        {"a page turn during a page's drag", "page horizontal", true, PAGE, 0, dragged(Vec2(-30, 0), 8)},
+        {"a page's release", "page vertical", true, SCROLL, 2, dragged(Vec2(0, 30), 3)},
         {"a page scroll that ends a scroll", "page horizontal", false, SCROLL, 5, [&](XScrollView* v) {
              pageScroll(v);
              static_cast<XPageView*>(v)->scrollToPage(0);
@@ -611,15 +600,23 @@ TEST_F(ScrollViewTest, AListenerMayDropOrMoveItsViewOnEveryPathThatGoesOnAfterIt
              pageScroll(v);
              static_cast<XPageView*>(v)->jumpToPage(0);
          }},
+        {"a page view's layout at the next drawing, ending a scroll", "page vertical", false, SCROLL, 5,
+         [&](XScrollView* v) {
+             pageScroll(v);
+             static_cast<XPageView*>(v)->requestRefreshView();
+             frame();
+         }},
     };
-    enum Act { DROP_VIEW, DROP_PARENT, MOVE };
+    enum Act { DROP_VIEW, DROP_PARENT, RECREATE, MOVE };
+    const char* const acts[] = {", dropping the view", ", dropping its parent", ", putting a new one in its place",
+                                ", moving it"};
     for (const Row& row : rows) {
-        for (const Act act : {DROP_VIEW, DROP_PARENT, MOVE}) {
-            SCOPED_TRACE(std::string(row.name) + (act == DROP_VIEW     ? ", dropping the view"
-                                                  : act == DROP_PARENT ? ", dropping its parent"
-                                                                       : ", moving it"));
+        for (const Act act : {DROP_VIEW, DROP_PARENT, RECREATE, MOVE}) {
+            SCOPED_TRACE(std::string(row.name) + acts[act]);
             scene->removeAllChildren();
-            Node* parent = Node::create();
+            // A clipping panel, whose drawing queues commands of its own.
+            XLayout* parent = XLayout::create(480, 320);
+            parent->setClippingEnabled(true);
             Node* elsewhere = Node::create();
             scene->addChild(parent);
             scene->addChild(elsewhere);
@@ -639,6 +636,9 @@ TEST_F(ScrollViewTest, AListenerMayDropOrMoveItsViewOnEveryPathThatGoesOnAfterIt
                 acted = true;
                 if (act == DROP_VIEW) {
                     v->removeFromParent();
+                } else if (act == RECREATE) {
+                    v->removeFromParent();
+                    runningView(parent, row.kind);
                 } else if (act == DROP_PARENT) {
                     parent->removeFromParent();
                 } else {
@@ -648,6 +648,7 @@ TEST_F(ScrollViewTest, AListenerMayDropOrMoveItsViewOnEveryPathThatGoesOnAfterIt
                     v->release();
                 }
             };
+            frame();  // laid out; the view's only reference is now its parent's
             if (row.listener == SCROLL) {
                 v->addScrollEventListener([&](Ref*, ScrollEventType t, float, float) {
                     if (static_cast<int>(t) == row.event) actOnce();
@@ -659,7 +660,6 @@ TEST_F(ScrollViewTest, AListenerMayDropOrMoveItsViewOnEveryPathThatGoesOnAfterIt
             } else {
                 static_cast<XPageView*>(v)->addPageEventListener([&](Ref*, int) { actOnce(); });
             }
-            frame();  // the view's only reference is now its parent's
             row.fire(v);
             frames(30);
             EXPECT_TRUE(acted);

@@ -120,6 +120,7 @@ ssize_t XListView::getIndex(XWidget* item) const { return item ? _items.getIndex
 void XListView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (_refreshPending) {
         _refreshPending = false;
+        holdUntilTheFrameEnds();
         refreshView();
     }
     if (_cullPending) {

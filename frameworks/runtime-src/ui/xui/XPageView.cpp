@@ -103,6 +103,7 @@ ssize_t XPageView::getIndex(XLayout* page) const { return page ? _pages.getIndex
 void XPageView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (_refreshPending) {
         _refreshPending = false;
+        holdUntilTheFrameEnds();
         refreshView();
     }
     if (_cullPending) {

@@ -134,6 +134,14 @@ void XScrollView::resetCrossAxis() {
     if (isHorizontal() && p.y != 0) setInnerPosition(Vec2(p.x, 0));
 }
 
+// The frame's autorelease pool is cleared after its render.
+void XScrollView::holdUntilTheFrameEnds() {
+    for (Node* n = this; n; n = n->getParent()) {
+        n->retain();
+        n->autorelease();
+    }
+}
+
 // Called through a copy: the listener may install another in its place.
 void XScrollView::dispatchScrollEvent(ScrollEventType type, float dx, float dy) {
     if (!_scrollListener) return;

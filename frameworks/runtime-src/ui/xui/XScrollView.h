@@ -140,6 +140,11 @@ protected:
         Ref* _view;
     };
 
+    // Called before a list's or page view's layout runs from the view's
+    // drawing: its listeners may take the view or an ancestor out of the scene
+    // while what they queued still waits for this frame's render, so the view
+    // and its ancestors live until the frame ends.
+    void holdUntilTheFrameEnds();
     void dispatchScrollEvent(ScrollEventType type, float dx, float dy);
     void stopScroll();
     // A view that scrolls on one axis only has one place on the other: its
