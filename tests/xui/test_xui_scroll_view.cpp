@@ -1,6 +1,9 @@
 // The scroll view driven through the engine's touch path and the director's
 // fixed frame clock: the exact event sequence of each case, with drag steps,
 // bounce, inertia, jumps, timed scrolls and the hand-off from a pressed child.
+// For the whole family (list and page views too): the rested release past an
+// edge after earlier automatic movement, and listeners that drop, move or
+// replace their view.
 #include <cmath>
 #include <cstdio>
 
@@ -731,7 +734,9 @@ TEST_F(ScrollViewTest, AListenerMayInstallAnotherInItsPlace) {
          [](XScrollView* v) {
              static_cast<XPageView*>(v)->addPageEventListener([c = Captured()](Ref*, int) { installAnother(); });
          },
-         [](XScrollView* v) { static_cast<XPageView*>(v)->addPageEventListener([](Ref*, int) { ++g_heardByTheOther; }); },
+         [](XScrollView* v) {
+             static_cast<XPageView*>(v)->addPageEventListener([](Ref*, int) { ++g_heardByTheOther; });
+         },
          [](XScrollView* v) {
              auto* p = static_cast<XPageView*>(v);
              p->jumpToPage(1 - p->getCurIndex());
