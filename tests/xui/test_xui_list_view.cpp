@@ -1,5 +1,7 @@
 // The list view: its lazy layout (margins, intervals, gravity), the culling of
 // items outside the window, the item operations and the item touch events.
+#include <algorithm>
+
 #include "ContainerScene.h"
 #include "support/LogCapture.h"
 #include "ui/xui/XListView.h"
@@ -183,21 +185,29 @@ TEST_F(ListViewTest, ItemTouchesReportStartThenEndOrCancel) {
         {"press and release on a touch item", true, 1, {"0 1", "2 1"}},
         {"a drag on a touch item", true, -4, {"0 1", "3 1"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        XListView* l = makeList(1, Size(200, 100));
-        for (int i = 0; i < 3; ++i) l->pushBackItem(item(Size(200, 40), c.itemTouch));
-        bool clicked = false;
-        l->getItem(1)->addClickEventListener([&clicked](Ref*) { clicked = true; });
-        frame();
-        // Inner 120 high at y 0: item 1 spans 40 to 80 of the view, 50 to 90 in the world.
-        events_.clear();
-        drag(Vec2(200, 60), Vec2(0, c.step), 3, false);
-        release();
-        frames(30);
-        EXPECT_EQ(events_, c.expected);
-        EXPECT_EQ(clicked, c.itemTouch && c.step == 1);
-        l->removeFromParent();
+    for (const int direction : {1, 2}) {
+        const bool column = direction == 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(column ? "column, " : "row, ") + c.name);
+            XListView* l = makeList(direction, Size(200, 100));
+            for (int i = 0; i < 3; ++i) l->pushBackItem(item(column ? Size(200, 40) : Size(80, 100), c.itemTouch));
+            bool clicked = false;
+            l->getItem(1)->addClickEventListener([&clicked](Ref*) { clicked = true; });
+            frame();
+            // A column 120 high at y 0: item 1 spans 40 to 80 of the view, 50 to
+            // 90 in the world. A row 240 wide at x 0: item 1 spans 80 to 160 of
+            // the view, 180 to 260 in the world.
+            events_.clear();
+            drag(column ? Vec2(200, 60) : Vec2(220, 60), column ? Vec2(0, c.step) : Vec2(c.step, 0), 3, false);
+            EXPECT_EQ(l->getInnerPosition(), column ? Vec2(0, std::min(0.0f, 3 * c.step))
+                                                     : Vec2(std::min(0.0f, 3 * c.step), 0))
+                << "the list follows the finger on its own axis only";
+            release();
+            frames(30);
+            EXPECT_EQ(events_, c.expected);
+            EXPECT_EQ(clicked, c.itemTouch && c.step == 1);
+            l->removeFromParent();
+        }
     }
     // Outside every item: no item event at all.
     XListView* l = makeList(1, Size(200, 100));

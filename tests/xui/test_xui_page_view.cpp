@@ -12,10 +12,10 @@ namespace {
 
 class PageViewTest : public xuitest::ContainerScene {
 protected:
-    // A 400 x 300 view at (40, 10) with `pages` pages.
-    XPageView* makeView(int direction, int pages) {
+    // A view of `size` at (40, 10) with `pages` pages.
+    XPageView* makeView(int direction, int pages, Size size = Size(400, 300)) {
         XPageView* v = XPageView::create(direction);
-        v->setContentSize(Size(400, 300));
+        v->setContentSize(size);
         v->setPosition(Vec2(40, 10));
         for (int i = 0; i < pages; ++i) v->pushBackPage(XLayout::create());
         v->addPageEventListener([this](Ref*, int index) { events_.push_back(index); });
@@ -80,7 +80,7 @@ TEST_F(PageViewTest, IndicesClampAndAScrollArrivesIn0Point2Seconds) {
 TEST_F(PageViewTest, ReleaseTurnsAtHalfAPageOrAFastFlick) {
     struct Case {
         const char* name;
-        float step;   // per frame, to the left
+        float step;   // per frame, to the left in a row, up in a column
         int steps;    // the last one releases
         int rest;     // frames held still before the release (0: released moving)
         int page;
@@ -91,18 +91,24 @@ TEST_F(PageViewTest, ReleaseTurnsAtHalfAPageOrAFastFlick) {
         {"450 points turns once and settles on the nearer page", 15, 30, 10, 1},
         {"a drag to the right on the first page stays", -25, 6, 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        scene->removeAllChildren();
-        XPageView* v = makeView(2, 3);
-        drag(Vec2(240, 160), Vec2(-c.step, 0), c.steps, c.rest == 0);
-        if (c.rest) {
-            frames(c.rest);
-            release();
+    // A column 400 high turns at the same distances as a row 400 wide.
+    for (const int direction : {2, 1}) {
+        const bool row = direction == 2;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(row ? "row, " : "column, ") + c.name);
+            scene->removeAllChildren();
+            XPageView* v = makeView(direction, 3, row ? Size(400, 300) : Size(300, 400));
+            drag(Vec2(240, 160), row ? Vec2(-c.step, 0) : Vec2(0, c.step), c.steps, c.rest == 0);
+            if (c.rest) {
+                frames(c.rest);
+                release();
+            }
+            frames(30);
+            EXPECT_EQ(v->getCurIndex(), c.page);
+            // The first page of a column is at the top: the inner container's
+            // bottom lies two pages below the view's.
+            EXPECT_EQ(v->getInnerPosition(), row ? Vec2(-400.0f * c.page, 0) : Vec2(0, 400.0f * c.page - 800));
         }
-        frames(30);
-        EXPECT_EQ(v->getCurIndex(), c.page);
-        EXPECT_EQ(v->getInnerPosition(), Vec2(-400.0f * c.page, 0));
     }
 }
 

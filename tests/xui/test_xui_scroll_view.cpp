@@ -1,11 +1,16 @@
 // The scroll view driven through the engine's touch path and the director's
 // fixed frame clock: the exact event sequence of each case, with drag steps,
 // bounce, inertia, jumps, timed scrolls and the hand-off from a pressed child.
+// For the whole family (list and page views too): the rested release past an
+// edge after earlier automatic movement, and listeners that drop, move or
+// replace their view.
 #include <cmath>
 #include <cstdio>
 
 #include "ContainerScene.h"
 #include "ui/xui/XButton.h"
+#include "ui/xui/XListView.h"
+#include "ui/xui/XPageView.h"
 #include "ui/xui/XScrollView.h"
 
 using namespace cocos2d;
@@ -79,6 +84,75 @@ TEST_F(ScrollViewTest, DragStepsReportTheAppliedClampedStepAndARestStartsNothing
     frames(5);
     EXPECT_EQ(events_, (Lines{"0", "1 0,10", "1 0,10", "1 0,-20", "2"}));
     EXPECT_EQ(v->getInnerPosition(), Vec2(0, -400));
+}
+
+TEST_F(ScrollViewTest, DragsMoveTheViewsOwnAxesWithinTheirLimits) {
+    struct Case {
+        const char* name;
+        int direction;
+        bool bounce;
+        Vec2 start;     // jumped to first (clamped by the view's direction)
+        Vec2 step;      // of the finger, per frame
+        int steps;
+        Lines scrolled;  // the drag's events after the press
+        Vec2 held;       // where the drag leaves the container
+        Vec2 rested;     // where it is after a rest and the release
+    } cases[] = {
+        {"vertical keeps x", 1, false, Vec2(-200, -200), Vec2(-7, 10), 3,
+         {"1 0,10", "1 0,10", "1 0,10"}, Vec2(0, -170), Vec2(0, -170)},
+        {"horizontal keeps y", 2, false, Vec2(-200, -200), Vec2(10, -7), 3,
+         {"1 10,0", "1 10,0", "1 10,0"}, Vec2(-170, 0), Vec2(-170, 0)},
+        {"both move together", 3, false, Vec2(-200, -200), Vec2(10, -7), 3,
+         {"1 10,-7", "1 10,-7", "1 10,-7"}, Vec2(-170, -221), Vec2(-170, -221)},
+        {"horizontal stops at the left edge", 2, false, Vec2(-20, 0), Vec2(15, 0), 3,
+         {"1 15,0", "1 5,0", "1 0,0"}, Vec2(0, 0), Vec2(0, 0)},
+        {"horizontal with bounce stops at the allowance", 2, true, Vec2(-20, 0), Vec2(40, 5), 4,
+         {"1 40,0", "1 40,0", "1 20,0", "1 0,0"}, Vec2(80, 0), Vec2(0, 0)},
+        {"both stop at the bottom right corner", 3, false, Vec2(-390, -10), Vec2(-15, 15), 2,
+         {"1 -10,10", "1 0,0"}, Vec2(-400, 0), Vec2(-400, 0)},
+        {"both with bounce stop at the allowance past the top left corner", 3, true, Vec2(-10, -390),
+         Vec2(30, -30), 4, {"1 30,-30", "1 30,-30", "1 30,-30", "1 0,0"}, Vec2(80, -480), Vec2(0, -400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        XScrollView* v = makeView(c.direction, Size(600, 600), c.bounce);  // minX = minY = -400
+        v->jumpToPosition(c.start);
+        clearLog();
+        drag(centre_, c.step, c.steps, false);
+        Lines expected{"0"};
+        expected.insert(expected.end(), c.scrolled.begin(), c.scrolled.end());
+        EXPECT_EQ(events_, expected);
+        EXPECT_EQ(v->getInnerPosition(), c.held);
+        frames(7);
+        release();
+        frames(60);
+        EXPECT_EQ(v->getInnerPosition(), c.rested);
+    }
+}
+
+TEST_F(ScrollViewTest, ATouchCatchesATimedScrollWhereItIsAndTheScrollDoesNotResume) {
+    XScrollView* v = makeView(3, Size(600, 500), false);
+    v->scrollToPosition(Vec2(-300, -200), 1, false);  // constant speed, a second long
+    frames(15);
+    const Vec2 caught = v->getInnerPosition();
+    EXPECT_NEAR(caught.x, -75, 1.0f);
+    EXPECT_NEAR(caught.y, -50, 1.0f);
+    clearLog();
+    frameWith({touch(Phase::BEGAN, centre_.x, centre_.y)});
+    EXPECT_EQ(events_, (Lines{"5", "0"})) << "the press ends the scroll, then reports itself";
+    frames(20);
+    EXPECT_EQ(v->getInnerPosition(), caught) << "held still under the finger";
+    frameWith({touch(Phase::ENDED, centre_.x, centre_.y)});
+    frames(60);
+    EXPECT_EQ(events_, (Lines{"5", "0", "2"})) << "a rested release inside the range starts nothing";
+    EXPECT_EQ(v->getInnerPosition(), caught) << "not on to the old destination";
+    // The next drag starts from there.
+    clearLog();
+    drag(centre_, Vec2(-10, 10), 3, false);
+    EXPECT_EQ(events_, (Lines{"0", "1 -10,10", "1 -10,10", "1 -10,10"}));
+    EXPECT_EQ(v->getInnerPosition(), caught + Vec2(-30, 30));
+    release();
 }
 
 TEST_F(ScrollViewTest, ShortPressesSendTheirFixedSequences) {
@@ -317,6 +391,374 @@ TEST_F(ScrollViewTest, ChildrenGoIntoTheInnerContainer) {
         EXPECT_EQ(own->getContentSize(), Size(300, 250)) << "the background follows";
     }
     EXPECT_EQ(layers, 1);
+}
+
+// A view that says when it is freed.
+template <class View>
+class Traced : public View {
+public:
+    static Traced* make(int direction, bool* gone) {
+        auto* v = new Traced();
+        v->initWithDirection(direction);
+        v->autorelease();
+        v->_gone = gone;
+        return v;
+    }
+    ~Traced() override {
+        if (_gone) *_gone = true;
+    }
+
+private:
+    bool* _gone = nullptr;
+};
+
+// The views a release can meet: 200 x 200 at (100, 60), bounce on, a child
+// of `parent`, their content twice the view's length on each axis they
+// scroll (two pages, four items). `gone` is set when the view is freed.
+XScrollView* runningView(Node* parent, const std::string& kind, bool* gone = nullptr) {
+    XScrollView* v = nullptr;
+    const bool page = kind.rfind("page", 0) == 0;
+    const bool list = kind.rfind("list", 0) == 0;
+    const bool vertical = kind.find("vertical") != std::string::npos;
+    const bool horizontal = kind.find("horizontal") != std::string::npos;
+    if (page) {
+        auto* p = Traced<XPageView>::make(vertical ? 1 : 2, gone);
+        for (int i = 0; i < 2; ++i) p->pushBackPage(XLayout::create());
+        v = p;
+    } else if (list) {
+        auto* l = Traced<XListView>::make(vertical ? 1 : 2, gone);
+        for (int i = 0; i < 4; ++i) {
+            auto* item = XLayout::create(vertical ? 200 : 100, vertical ? 100 : 200);
+            l->pushBackItem(item);
+        }
+        v = l;
+    } else {
+        v = Traced<XScrollView>::make(vertical ? 1 : horizontal ? 2 : 3, gone);
+        v->setInnerContainerSize(Size(vertical ? 200 : 400, horizontal ? 200 : 400));
+    }
+    v->setContentSize(Size(200, 200));
+    v->setPosition(Vec2(100, 60));
+    v->setBounceEnabled(true);
+    parent->addChild(v);
+    return v;
+}
+
+// Whatever automatic movement ran before, and however it ended, a drag past
+// an edge, a rest and a release bring the container back to that edge.
+TEST_F(ScrollViewTest, ARestedReleasePastAnEdgeReturnsToItAfterAnyEarlierAutomaticMovement) {
+    // Each leaves the container inside the range, within 80 points (the
+    // allowance) of the edge at (0, 0), or catches it there with the press.
+    struct Before {
+        const char* name;
+        std::function<void(XScrollView*)> run;
+        bool caught;  // the drag's press stops it while it still moves
+    };
+    const Before scrolls[] = {
+        {"a timed scroll that ended",
+         [this](XScrollView* v) {
+             v->scrollToPercentBoth(Vec2(50, 50), 0.1f, false);  // to (-100, -100) on its axes
+             frames(30);
+         },
+         false},
+        {"a timed scroll, then a timed jump",
+         [this](XScrollView* v) {
+             v->scrollToPercentBoth(Vec2(50, 50), 0.1f, false);
+             frames(30);
+             v->scrollToPosition(Vec2(-50, -50), 0, false);
+         },
+         false},
+        {"a timed scroll caught by the touch",
+         [this](XScrollView* v) {
+             v->scrollToPercentBoth(Vec2(50, 50), 1, false);
+             frames(10);
+         },
+         true},
+    };
+    // The page at (0, 0) is the first of a row and the last of a column; a
+    // turn there from the other page leaves `after` frames to run.
+    auto home = [](XScrollView* v) { return v->getScorllDirection() == 2 ? 0 : 1; };
+    auto turnHome = [this, home](XScrollView* v, int after) {
+        auto* p = static_cast<XPageView*>(v);
+        p->jumpToPage(1 - home(v));
+        p->scrollToPage(home(v));
+        frames(after);
+    };
+    const Before turns[] = {
+        {"a page turn that ended", [turnHome](XScrollView* v) { turnHome(v, 30); }, false},
+        {"a page turn, then a jump to the page",
+         [this, home](XScrollView* v) {
+             auto* p = static_cast<XPageView*>(v);
+             p->scrollToPage(1 - home(v));
+             frames(30);
+             p->jumpToPage(home(v));
+         },
+         false},
+        {"a page turn caught by the touch", [turnHome](XScrollView* v) { turnHome(v, 4); }, true},
+    };
+    const char* const kinds[] = {"scroll vertical", "scroll horizontal", "scroll both", "list vertical",
+                                 "list horizontal", "page horizontal", "page vertical"};
+    for (const char* kind : kinds) {
+        const bool page = std::string(kind).rfind("page", 0) == 0;
+        for (const Before& before : page ? turns : scrolls) {
+            SCOPED_TRACE(std::string(kind) + ", " + before.name);
+            scene->removeAllChildren();
+            XScrollView* v = runningView(scene, kind);
+            frame();  // laid out
+            before.run(v);
+            const Vec2 start = v->getInnerPosition();
+            if (before.caught) {
+                EXPECT_NE(start, Vec2(0, 0)) << "still on its way";
+            }
+            // 160 points toward the top right: past the edge at (0, 0) on
+            // every axis the view scrolls, up to the allowance.
+            drag(Vec2(120, 80), Vec2(20, 20), 8, false);
+            if (before.caught) {
+                EXPECT_NE(v->getInnerPosition(), Vec2(0, 0)) << "held past the edge";
+            }
+            frames(7);  // a rest of more than 0.1 s
+            release();
+            frames(60);
+            EXPECT_EQ(v->getInnerPosition(), Vec2(0, 0));
+        }
+    }
+}
+
+// A listener of any of the three views may drop the view's last reference
+// (itself or through its parent), put a new view in its place, or move it
+// elsewhere, on every path that goes on after the listener: the automatic
+// step, jumps and timed scrolls that end a running one, a list's refresh,
+// page turns and jumps, the layouts at the next drawing, and the touches a
+// child passes up; the list's own events too. Nothing of the view runs after it was freed (the address
+// sanitizer build sees any that would).
+TEST_F(ScrollViewTest, AListenerMayDropOrMoveItsViewOnEveryPathThatGoesOnAfterIt) {
+    enum Listener { SCROLL, LIST, PAGE };
+    struct Row {
+        const char* name;
+        const char* kind;
+        bool children;  // the content takes the touches and passes them up
+        Listener listener;
+        int event;  // the scroll or list event the listener acts on; any page event
+        // Drives the view up to that event and on; `v` is not used after it.
+        std::function<void(XScrollView* v)> fire;
+    };
+    const auto runningScroll = [this](XScrollView* v) {
+        v->jumpToTop();
+        v->scrollToBottom(1, false);
+        frames(3);
+    };
+    // A drag from the middle of the view, released at once.
+    const auto dragged = [this](Vec2 step, int steps) {
+        return [this, step, steps](XScrollView*) {
+            drag(centre_, step, steps, false);
+            release();
+        };
+    };
+    const auto pageScroll = [this](XScrollView* v) {
+        static_cast<XPageView*>(v)->scrollToPage(1);
+        frames(3);
+    };
+    const Row rows[] = {
+        {"the automatic step", "scroll vertical", false, SCROLL, 4, runningScroll},
+        {"a jump that ends a scroll", "scroll both", false, SCROLL, 5, [&](XScrollView* v) {
+             runningScroll(v);
+             v->jumpToTop();
+         }},
+        {"a timed scroll that ends a scroll", "scroll vertical", false, SCROLL, 5, [&](XScrollView* v) {
+             runningScroll(v);
+             v->scrollToTop(1, false);
+         }},
+        {"a child's press that ends a scroll", "scroll vertical", true, SCROLL, 5, [&](XScrollView* v) {
+             runningScroll(v);
+             drag(centre_, Vec2(0, 4), 3, false);
+             release();
+         }},
+        {"a child's drag", "scroll vertical", true, SCROLL, 1, dragged(Vec2(0, 4), 3)},
+        {"a child's rested release", "scroll horizontal", true, SCROLL, 2, [&](XScrollView*) {
+             drag(centre_, Vec2(4, 0), 3, false);
+             frames(7);
+             release();
+         }},
+        {"a child's flick", "scroll both", true, SCROLL, 3, [&](XScrollView* v) {
+             v->jumpToTopRight();
+             drag(centre_, Vec2(10, 10), 3, true);
+         }},
+        {"a list's refresh that ends a scroll", "list vertical", false, SCROLL, 5, [&](XScrollView* v) {
+             runningScroll(v);
+             static_cast<XListView*>(v)->refreshView();
+         }},
+        {"an item's press", "list vertical", true, SCROLL, 0, dragged(Vec2(0, 4), 3)},
+        {"an item's release", "list horizontal", true, SCROLL, 2, dragged(Vec2(1, 0), 1)},
+        {"an item's press, on the list's own event", "list vertical", true, LIST, 0, dragged(Vec2(0, 4), 3)},
+        {"a list's layout at the next drawing", "list horizontal", false, LIST, 1, [&](XScrollView* v) {
+             static_cast<XListView*>(v)->requestRefreshView();
+             frame();
+         }},
+        {"a page turn during a page's drag", "page horizontal", true, PAGE, 0, dragged(Vec2(-30, 0), 8)},
+        {"a page's release", "page vertical", true, SCROLL, 2, dragged(Vec2(0, 30), 3)},
+        {"a page scroll that ends a scroll", "page horizontal", false, SCROLL, 5, [&](XScrollView* v) {
+             pageScroll(v);
+             static_cast<XPageView*>(v)->scrollToPage(0);
+         }},
+        {"a page jump that ends a scroll", "page horizontal", false, SCROLL, 5, [&](XScrollView* v) {
+             pageScroll(v);
+             static_cast<XPageView*>(v)->jumpToPage(0);
+         }},
+        {"a page view's layout at the next drawing, ending a scroll", "page vertical", false, SCROLL, 5,
+         [&](XScrollView* v) {
+             pageScroll(v);
+             static_cast<XPageView*>(v)->requestRefreshView();
+             frame();
+         }},
+    };
+    enum Act { DROP_VIEW, DROP_PARENT, RECREATE, MOVE };
+    const char* const acts[] = {", dropping the view", ", dropping its parent", ", putting a new one in its place",
+                                ", moving it"};
+    for (const Row& row : rows) {
+        for (const Act act : {DROP_VIEW, DROP_PARENT, RECREATE, MOVE}) {
+            SCOPED_TRACE(std::string(row.name) + acts[act]);
+            scene->removeAllChildren();
+            // A clipping panel, whose drawing queues commands of its own.
+            XLayout* parent = XLayout::create(480, 320);
+            parent->setClippingEnabled(true);
+            Node* elsewhere = Node::create();
+            scene->addChild(parent);
+            scene->addChild(elsewhere);
+            bool gone = false;
+            XScrollView* v = runningView(parent, row.kind, &gone);
+            if (row.children) {
+                if (v->getChildrenCount() == 0) {
+                    auto* content = XLayout::create();
+                    content->setContentSize(v->getInnerContainerSize());
+                    v->addChild(content);
+                }
+                for (Node* child : v->getChildren()) static_cast<XWidget*>(child)->setTouchEnabled(true);
+            }
+            bool acted = false;
+            auto actOnce = [&] {
+                if (acted) return;
+                acted = true;
+                if (act == DROP_VIEW) {
+                    v->removeFromParent();
+                } else if (act == RECREATE) {
+                    v->removeFromParent();
+                    runningView(parent, row.kind);
+                } else if (act == DROP_PARENT) {
+                    parent->removeFromParent();
+                } else {
+                    v->retain();
+                    v->removeFromParent();
+                    elsewhere->addChild(v);
+                    v->release();
+                }
+            };
+            frame();  // laid out; the view's only reference is now its parent's
+            if (row.listener == SCROLL) {
+                v->addScrollEventListener([&](Ref*, ScrollEventType t, float, float) {
+                    if (static_cast<int>(t) == row.event) actOnce();
+                });
+            } else if (row.listener == LIST) {
+                static_cast<XListView*>(v)->addListEventListener([&](Ref*, XuiListEventType t, int) {
+                    if (static_cast<int>(t) == row.event) actOnce();
+                });
+            } else {
+                static_cast<XPageView*>(v)->addPageEventListener([&](Ref*, int) { actOnce(); });
+            }
+            row.fire(v);
+            frames(30);
+            EXPECT_TRUE(acted);
+            if (act == MOVE) {
+                EXPECT_FALSE(gone);
+                EXPECT_EQ(v->getParent(), elsewhere);
+                EXPECT_TRUE(v->isRunning());
+                scene->removeAllChildren();
+            }
+            EXPECT_TRUE(gone);
+        }
+    }
+}
+
+// The captures of a listener, counted while they exist.
+struct Captured {
+    static int live;
+    Captured() { ++live; }
+    Captured(const Captured&) { ++live; }
+    ~Captured() { --live; }
+};
+int Captured::live = 0;
+
+// A listener that installs another in its place uses nothing of its own after
+// the install, only these.
+std::function<void()> g_installAnother;
+int g_liveAfterInstall = -1;
+int g_heardByTheOther = 0;
+void installAnother() {
+    if (g_liveAfterInstall >= 0) return;
+    g_installAnother();
+    g_liveAfterInstall = Captured::live;
+}
+
+// The listener that runs keeps its captures until it returns, whatever it
+// installs meanwhile; the one it installed hears what follows.
+TEST_F(ScrollViewTest, AListenerMayInstallAnotherInItsPlace) {
+    struct Row {
+        const char* name;
+        const char* kind;
+        // Installs a listener that captures a `Captured` and calls
+        // installAnother; and the other one, which counts what it hears.
+        std::function<void(XScrollView*)> installFirst, installOther;
+        std::function<void(XScrollView*)> fire;  // twice
+    } rows[] = {
+        {"scroll", "scroll vertical",
+         [](XScrollView* v) {
+             v->addScrollEventListener([c = Captured()](Ref*, ScrollEventType, float, float) { installAnother(); });
+         },
+         [](XScrollView* v) {
+             v->addScrollEventListener([](Ref*, ScrollEventType, float, float) { ++g_heardByTheOther; });
+         },
+         [this](XScrollView* v) {
+             v->jumpToTop();
+             v->scrollToBottom(1, false);
+             frames(2);
+         }},
+        {"list", "list vertical",
+         [](XScrollView* v) {
+             static_cast<XListView*>(v)->addListEventListener(
+                 [c = Captured()](Ref*, XuiListEventType, int) { installAnother(); });
+         },
+         [](XScrollView* v) {
+             static_cast<XListView*>(v)->addListEventListener(
+                 [](Ref*, XuiListEventType, int) { ++g_heardByTheOther; });
+         },
+         [](XScrollView* v) { static_cast<XListView*>(v)->refreshView(); }},
+        {"page", "page horizontal",
+         [](XScrollView* v) {
+             static_cast<XPageView*>(v)->addPageEventListener([c = Captured()](Ref*, int) { installAnother(); });
+         },
+         [](XScrollView* v) {
+             static_cast<XPageView*>(v)->addPageEventListener([](Ref*, int) { ++g_heardByTheOther; });
+         },
+         [](XScrollView* v) {
+             auto* p = static_cast<XPageView*>(v);
+             p->jumpToPage(1 - p->getCurIndex());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scene->removeAllChildren();
+        XScrollView* v = runningView(scene, row.kind);
+        frame();
+        g_liveAfterInstall = -1;
+        g_heardByTheOther = 0;
+        g_installAnother = [&] { row.installOther(v); };
+        row.installFirst(v);
+        ASSERT_EQ(Captured::live, 1);
+        row.fire(v);
+        EXPECT_EQ(g_liveAfterInstall, 1) << "the running listener's captures outlive its call";
+        row.fire(v);
+        EXPECT_GT(g_heardByTheOther, 0) << "the other hears what follows";
+        EXPECT_EQ(Captured::live, 0) << "the first listener went when it was replaced";
+    }
+    g_installAnother = nullptr;
 }
 
 }  // namespace

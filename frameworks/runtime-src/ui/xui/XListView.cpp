@@ -120,6 +120,7 @@ ssize_t XListView::getIndex(XWidget* item) const { return item ? _items.getIndex
 void XListView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (_refreshPending) {
         _refreshPending = false;
+        holdUntilTheFrameEnds();
         refreshView();
     }
     if (_cullPending) {
@@ -130,6 +131,7 @@ void XListView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t 
 }
 
 void XListView::refreshView() {
+    Hold hold(this);
     const Size view = getContentSize();
     if (_items.empty()) {
         XScrollView::setInnerContainerSize(view);
@@ -206,10 +208,12 @@ void XListView::onSizeChanged() {
 
 // --- item touches
 
+// Called through a copy: the listener may install another in its place.
 void XListView::dispatchListEvent(XuiListEventType type) {
     if (!_listListener) return;
     retain();
-    _listListener(this, type, _curIndex);
+    ListListener listener = _listListener;
+    listener(this, type, _curIndex);
     release();
 }
 
@@ -248,6 +252,7 @@ void XListView::onTouchCancelled(Touch* touch, Event* event) {
 }
 
 void XListView::interceptTouchEvent(XuiTouchEventType type, XWidget* sender, Touch* touch) {
+    Hold hold(this);
     XScrollView::interceptTouchEvent(type, sender, touch);
     switch (static_cast<int>(type)) {
     case 0: {

@@ -103,6 +103,7 @@ ssize_t XPageView::getIndex(XLayout* page) const { return page ? _pages.getIndex
 void XPageView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (_refreshPending) {
         _refreshPending = false;
+        holdUntilTheFrameEnds();
         refreshView();
     }
     if (_cullPending) {
@@ -156,12 +157,14 @@ void XPageView::setCurrentIndex(int index) {
 }
 
 void XPageView::jumpToPage(ssize_t index) {
+    Hold hold(this);
     index = clampIndex(index);
     jumpToPosition(pagePosition(index));
     setCurrentIndex(static_cast<int>(index));
 }
 
 void XPageView::scrollToPage(ssize_t index) {
+    Hold hold(this);
     index = clampIndex(index);
     scrollToPosition(pagePosition(index), kScrollToPageTime, true);
     setCurrentIndex(static_cast<int>(index));
@@ -188,10 +191,12 @@ void XPageView::onSizeChanged() {
     XScrollView::onSizeChanged();
 }
 
+// Called through a copy: the listener may install another in its place.
 void XPageView::dispatchPageEvent() {
     if (!_pageListener) return;
     retain();
-    _pageListener(this, _curIndex);
+    PageListener listener = _pageListener;
+    listener(this, _curIndex);
     release();
 }
 

@@ -134,10 +134,20 @@ void XScrollView::resetCrossAxis() {
     if (isHorizontal() && p.y != 0) setInnerPosition(Vec2(p.x, 0));
 }
 
+// The frame's autorelease pool is cleared after its render.
+void XScrollView::holdUntilTheFrameEnds() {
+    for (Node* n = this; n; n = n->getParent()) {
+        n->retain();
+        n->autorelease();
+    }
+}
+
+// Called through a copy: the listener may install another in its place.
 void XScrollView::dispatchScrollEvent(ScrollEventType type, float dx, float dy) {
     if (!_scrollListener) return;
     retain();
-    _scrollListener(this, type, dx, dy);
+    ScrollListener listener = _scrollListener;
+    listener(this, type, dx, dy);
     release();
 }
 
@@ -175,6 +185,7 @@ float XScrollView::percentY(float percent) const { return minY() - percent * min
 // --- jumps and timed scrolls
 
 void XScrollView::jumpTo(const Vec2& target) {
+    Hold hold(this);
     stopScroll();
     setInnerPosition(clampInnerPosition(target));
 }
@@ -251,7 +262,9 @@ void XScrollView::onTouchCancelled(Touch* touch, Event* event) {
     handleTouchUp(touch);
 }
 
+// A descendant's touch entry holds the descendant, not this view.
 void XScrollView::interceptTouchEvent(XuiTouchEventType type, XWidget* sender, Touch* touch) {
+    Hold hold(this);
     switch (static_cast<int>(type)) {
     case 0:
         _moved = false;
@@ -303,6 +316,9 @@ void XScrollView::handleTouchUp(Touch*) {
     const Vec2 p = getInnerPosition();
     if (_touchTime - _lastMoveTime >= kRestTime) {
         stopScroll();
+        // The way back goes to the edge: a destination left over from an
+        // earlier timed scroll would end the first step there instead.
+        _hasTarget = false;
         const bool outX = p.x > 0 || p.x < minX();
         const bool outY = p.y > 0 || p.y < minY();
         if (outX) _state[AXIS_X] = 1;
@@ -319,6 +335,7 @@ void XScrollView::handleTouchUp(Touch*) {
 // --- automatic movement
 
 void XScrollView::update(float dt) {
+    Hold hold(this);
     if (_touching) {
         _touchTime += dt;
         if (lengthSq(getInnerPosition() - _lastSamplePosition) > kSampleDistanceSq) {
@@ -346,6 +363,7 @@ void XScrollView::startInertia(const Vec2& u, float speed, float deceleration) {
 }
 
 void XScrollView::startScrollTo(const Vec2& destination, float time, bool attenuated) {
+    Hold hold(this);
     stopScroll();
     const Vec2 delta = destination - getInnerPosition();
     _state[AXIS_X] = std::fabs(delta.x) >= kEpsilon ? 1 : 0;
