@@ -371,4 +371,23 @@ TEST_F(ResourceMgrDownload, DestroyWithTransfersInFlightJoinsAndCallsNobody) {
     EXPECT_FALSE(resfix::exists(data_ + "main/data/res/dl7/0.png"));
 }
 
+TEST_F(ResourceMgrDownload, APathWithADotComponentLeavesNoTransferFileBehind) {
+    LogCapture log;
+    serve("res/dl9/ok5.png", png(2, 2));
+    serve("res/dl9/empty.png", png(2, 2));
+    std::vector<Heard> heard;
+    // Empty bodies: each of the five transfers leaves an empty file to remove.
+    mgr()->setDownloadUrl(base("empty/"));
+    mgr()->asyncLoadTexture("res/dl9/./empty.png", record(heard));
+    ASSERT_TRUE(untilHeard(heard, 1));
+    mgr()->setDownloadUrl(base("res/"));
+    mgr()->asyncLoadTexture("res/./dl9/ok5.png", record(heard));
+    ASSERT_TRUE(untilHeard(heard, 2));
+    EXPECT_FALSE(heard[0].ok);
+    EXPECT_TRUE(heard[1].ok);
+    EXPECT_EQ(httptest::listDir(data_ + "main/data/res/dl9"), std::vector<std::string>{"ok5.png"});
+    EXPECT_TRUE(httptest::listDir(data_ + "temp/data/res/dl9").empty()) << "the transfers' files are removed";
+    EXPECT_EQ(log.text().find("UtilEx:removeFile refused"), std::string::npos) << log.text();
+}
+
 }  // namespace

@@ -550,15 +550,18 @@ void ResourceMgr::asyncDownloadCallback(const std::string& /*url*/, const std::s
     }
     LoadInfo* load = it->second;
     _inFlight.erase(it);
+    // The transfer's file goes by the exact name it was written under: the
+    // removal guard for scripts' paths would refuse a "." in it and leave it
+    // behind for good.
     if (size < 1) {
-        UtilEx::removeFile(path);  // an empty body leaves nothing behind
+        ::unlink(path.c_str());  // an empty body leaves nothing behind
         transferFailed(load, relative);
         return;
     }
     std::string destination = _mainDataFolder + relative;
     log("ResourceMgr::download succ:%s, size:%d", relative.c_str(), size);
     if (!placeDownload(path, destination)) log("ResourceMgr::download place fail:%s", relative.c_str());
-    UtilEx::removeFile(path);
+    ::unlink(path.c_str());
     load->fullPath = destination;
     load->found = true;
     pushRequest(load);  // a failed placement shows up there as a failed read
