@@ -2,6 +2,7 @@
 // the resource version list.
 #include "resource_mgr_support.h"
 
+#include <algorithm>
 #include <map>
 
 #include "http/http_test_support.h"
@@ -370,6 +371,39 @@ TEST_F(ResourceMgrDownload, DestroyWithTransfersInFlightJoinsAndCallsNobody) {
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(resfix::exists(data_ + "main/data/res/dl7/0.png"));
 }
+
+// A download that is whole as far as HTTP can tell, but no resource: a body
+// cut short on a connection that ends it by closing, or a page of the server's.
+class ResourceMgrDamaged : public ResourceMgrDownload, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ResourceMgrDamaged, IsRemovedAndFetchedAgainByTheNextRequest) {
+    LogCapture log;
+    const std::string route = GetParam();
+    const std::string rel = "res/dl10/" + route + ".png";
+    const std::string picture = serve(rel, png(32, 32));
+    mgr()->setDownloadUrl(base(route + "/"));
+    std::vector<Heard> heard;
+    mgr()->asyncLoadTexture(rel, record(heard, 1));
+    ASSERT_TRUE(untilHeard(heard, 1));
+    EXPECT_FALSE(heard[0].ok);
+    std::string text = log.text();
+    EXPECT_NE(text.find("ResourceMgr::download succ:" + rel), std::string::npos) << text;
+    EXPECT_NE(text.find("ResourceMgr::asyncLoadFunc initWithImageData fail! " + rel), std::string::npos) << text;
+    EXPECT_EQ(resfix::countOf(text, "ResourceMgr::asyncLoadFunc removed damaged download! " + rel + "\n"), 1u) << text;
+    EXPECT_FALSE(resfix::exists(data_ + "main/data/" + rel)) << "the damaged file is not kept";
+
+    // The next request, and the next run, ask the server again.
+    mgr()->setDownloadUrl(base("res/"));
+    mgr()->asyncLoadTexture(rel, record(heard, 2));
+    ASSERT_TRUE(untilHeard(heard, 2));
+    EXPECT_TRUE(heard[1].ok);
+    EXPECT_EQ(httptest::readRaw(data_ + "main/data/" + rel), picture);
+    std::vector<std::string> seen = requests("res");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), rel + "?v=0"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ResourceMgrDamaged, ::testing::Values("cutclose", "html"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(ResourceMgrDownload, APathWithADotComponentLeavesNoTransferFileBehind) {
     LogCapture log;

@@ -265,9 +265,21 @@ void ResourceMgr::asyncLoadFunc(int /*index*/) {
                 }
             }
             free(buffer);
+            if (load->downloaded && !load->image) dropDamagedDownload(load);
         }
         pushResult(load);
     }
+}
+
+// A download that gives nothing loadable (a body cut short on a connection
+// that ended it by closing, a page of the server's instead of the resource)
+// is no resource: left in place it would be loaded, and fail, on every later
+// request and run, and never be fetched again. Only the file this load placed
+// goes, by the name it was written under.
+void ResourceMgr::dropDamagedDownload(LoadInfo* load) {
+    if (::unlink(load->fullPath.c_str()) == 0)
+        log("ResourceMgr::asyncLoadFunc removed damaged download! %s", load->path.c_str());
+    _fileUtils->setFullPathCache(load->path, "");  // in case a lookup found it meanwhile
 }
 
 // ---- completion on the main thread --------------------------------------------
@@ -564,6 +576,7 @@ void ResourceMgr::asyncDownloadCallback(const std::string& /*url*/, const std::s
     ::unlink(path.c_str());
     load->fullPath = destination;
     load->found = true;
+    load->downloaded = true;
     pushRequest(load);  // a failed placement shows up there as a failed read
 }
 

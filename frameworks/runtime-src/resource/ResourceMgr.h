@@ -55,6 +55,7 @@ public:
         PlistInfo* plistInfo = nullptr;
         bool ownsPlistInfo = false;  // parsed by the loader and not yet in the sheet table
         int version = 0;
+        bool downloaded = false;  // fullPath is the file this load's own transfer placed
     };
 
     struct CallbackInfo {
@@ -138,6 +139,7 @@ private:
     void asyncDownloadFunc();
     void startTransfer(LoadInfo* load);
     void transferFailed(LoadInfo* load, const std::string& relative);
+    void dropDamagedDownload(LoadInfo* load);
     void asyncDownloadCallback(const std::string& url, const std::string& path, const std::string& data, int size);
     bool placeDownload(const std::string& from, const std::string& to);
 
