@@ -6,6 +6,7 @@
 #include <map>
 
 #include "http/http_test_support.h"
+#include "lib/common/Settings.h"
 #include "package_fixtures.h"
 #include "support/LogCapture.h"
 
@@ -422,6 +423,42 @@ TEST_F(ResourceMgrDownload, APathWithADotComponentLeavesNoTransferFileBehind) {
     EXPECT_EQ(httptest::listDir(data_ + "main/data/res/dl9"), std::vector<std::string>{"ok5.png"});
     EXPECT_TRUE(httptest::listDir(data_ + "temp/data/res/dl9").empty()) << "the transfers' files are removed";
     EXPECT_EQ(log.text().find("UtilEx:removeFile refused"), std::string::npos) << log.text();
+}
+
+// Bodies past the limit, with and without an announced length: stopped, their
+// partial files removed, and failed for good after one transfer.
+TEST_F(ResourceMgrDownload, ADownloadLargerThanAnyResourceFailsAtOnceAndLeavesNothing) {
+    EXPECT_EQ(ResourceMgr::downloadLimit(), (1LL << 26) * 4 + 0xFFFFFFFFLL + 12)
+        << "a largest picture at 4 bytes a pixel, the longest table a trailer announces, the trailer";
+    LogCapture log;
+    const std::string settings = assets_ + "settings.json";
+    resfix::writeFile(settings, "{\"resource_download_limit\": 100000}");
+    Settings::loadForTesting(settings);
+    serve("res/dl11/big.png", httptest::pattern(100001));
+    serve("res/dl11/fits.png", png(2, 2));
+    std::vector<Heard> heard;
+    mgr()->setDownloadUrl(base("endless/"));
+    mgr()->asyncLoadTexture("res/dl11/endless.png", record(heard, 1));
+    const bool endless = untilHeard(heard, 1);
+    mgr()->setDownloadUrl(base("res/"));
+    mgr()->asyncLoadTexture("res/dl11/big.png", record(heard, 2));
+    mgr()->asyncLoadTexture("res/dl11/fits.png", record(heard, 3));
+    const bool rest = untilHeard(heard, 3);
+    Settings::loadForTesting(assets_ + "no-settings.json");
+    ASSERT_TRUE(endless && rest);
+    for (const Heard& h : heard) EXPECT_EQ(h.ok, h.tag == 3) << h.path;
+    const std::string text = log.text();
+    for (const char* name : {"endless", "big"}) {
+        const std::string rel = std::string("res/dl11/") + name + ".png";
+        EXPECT_EQ(resfix::countOf(text, "ResourceMgr::download fail:" + rel + ", larger than 100000 bytes"), 1u)
+            << text;
+        EXPECT_EQ(resfix::countOf(text, "ResourceMgr::download fail:" + rel + ", times:"), 0u) << "no retry";
+    }
+    EXPECT_EQ(ask("hits/endless"), "1");
+    std::vector<std::string> seen = requests("res");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "res/dl11/big.png?v=0"), 1);
+    EXPECT_EQ(httptest::listDir(data_ + "main/data/res/dl11"), std::vector<std::string>{"fits.png"});
+    EXPECT_TRUE(httptest::listDir(data_ + "temp/data/res/dl11").empty()) << "no partial file is left";
 }
 
 }  // namespace

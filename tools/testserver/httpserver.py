@@ -29,6 +29,8 @@ Routes (GET unless marked otherwise):
                             server stops
   /close                    announces 100000 bytes, sends 1000, then closes
                             the connection
+  /endless[/<anything>]     200 with no length, the pattern without end, until
+                            the client goes away or the server stops
   /hits/<route>             how many requests the route (first path segment,
                             e.g. "loop", "put") has served, as decimal text
 
@@ -78,6 +80,9 @@ MAX_SLOW_CHUNKS = 100_000
 GZIP_TEXT = b"The quick brown fox jumps over the lazy dog.\n" * 64
 HTML_PAGE = (b"<!DOCTYPE html>\n<html><head><title>Not here</title></head>"
              b"<body><p>The page you asked for has moved.</p></body></html>\n")
+# One whole period of the pattern (251 * 256 bytes), so the stream repeating it
+# is still the pattern.
+ENDLESS_CHUNK = 251 * 256
 NUL_BODY = b"abc\x00def\x00\x00ghi" + bytes(range(256)) + b"\x00"
 
 
@@ -260,6 +265,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(pattern(1000))
             self.wfile.flush()
+            self.close_connection = True
+        elif route == "endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            chunk = pattern(ENDLESS_CHUNK)
+            deadline = time.monotonic() + self.server.max_seconds
+            while not self.server.stop.is_set() and time.monotonic() < deadline:
+                self.wfile.write(chunk)
             self.close_connection = True
         elif route == "hits" and len(segs) == 2:
             with self.server.lock:

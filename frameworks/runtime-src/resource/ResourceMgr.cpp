@@ -14,6 +14,7 @@
 
 #include "HttpDownloader.h"
 #include "UtilEx.h"
+#include "lib/common/Settings.h"
 #include "2d/CCSpriteFrame.h"
 #include "2d/CCSpriteFrameCache.h"
 #include "base/CCDirector.h"
@@ -61,6 +62,14 @@ std::string fallbackVersionList() {
 }
 
 }  // namespace
+
+const long long ResourceMgr::kLargestResource = static_cast<long long>(Image::kMaxPixels) * 4 +
+                                                 static_cast<long long>(SpriteSheetFile::kMaxTableLength) +
+                                                 static_cast<long long>(SpriteSheetFile::kTrailerSize);
+
+long long ResourceMgr::downloadLimit() {
+    return static_cast<long long>(Settings::get().getPositiveInt("resource_download_limit", kLargestResource));
+}
 
 // ---- life ---------------------------------------------------------------------
 
@@ -496,6 +505,8 @@ void ResourceMgr::addDownload(LoadInfo* load) {
         // Private: never listed in the HTTP manager, ticked only by the
         // download thread.
         _downloader = new HttpDownloader();
+        _downloadLimit = downloadLimit();
+        _downloader->setFileLimit(_downloadLimit, "resource_download_limit");
         _downloader->setCallback([this](const std::string& url, const std::string& path, const std::string& data,
                                         int size) { asyncDownloadCallback(url, path, data, size); });
     }
@@ -551,7 +562,7 @@ void ResourceMgr::transferFailed(LoadInfo* load, const std::string& relative) {
     _downloadQueue.push_back(load);
 }
 
-void ResourceMgr::asyncDownloadCallback(const std::string& /*url*/, const std::string& path,
+void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::string& path,
                                         const std::string& /*data*/, int size) {
     --_inFlightCount;
     std::string relative = path.size() >= _tempFolderLength ? path.substr(_tempFolderLength) : path;
@@ -567,6 +578,13 @@ void ResourceMgr::asyncDownloadCallback(const std::string& /*url*/, const std::s
     // behind for good.
     if (size < 1) {
         ::unlink(path.c_str());  // an empty body leaves nothing behind
+        if (_downloader->stoppedAtLimit(url)) {
+            // Larger than any resource: the same transfer again cannot be one.
+            log("ResourceMgr::download fail:%s, larger than %lld bytes (setting resource_download_limit)",
+                relative.c_str(), _downloadLimit);
+            pushResult(load);
+            return;
+        }
         transferFailed(load, relative);
         return;
     }

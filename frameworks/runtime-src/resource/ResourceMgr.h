@@ -72,6 +72,15 @@ public:
     static constexpr int kTransferTimeoutSeconds = 50;
     static constexpr int kMaxVersionListLines = 10000;
 
+    // The largest file any resource can be: a picture at the image loader's
+    // pixel limit at 4 bytes a pixel, with the longest frame table a sheet's
+    // trailer can announce and the trailer itself. A download that brings
+    // more cannot be a resource.
+    static const long long kLargestResource;
+    // Where resource downloads stop: the setting "resource_download_limit",
+    // kLargestResource by default.
+    static long long downloadLimit();
+
     static ResourceMgr* getInstance();
     // Stops the threads and deletes the manager. Called from a load callback
     // (inside update), the manager is stopped and forgotten at once, and
@@ -171,6 +180,7 @@ private:
     std::string _mainDataFolder;
     size_t _tempFolderLength = 0;
     int _inFlightCount = 0;  // download thread only
+    long long _downloadLimit = 0;  // set with the downloader
 
     std::unordered_map<std::string, std::unique_ptr<PlistInfo>> _plists;
     double _delayClearTime = 60.0;
