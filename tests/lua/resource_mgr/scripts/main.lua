@@ -36,6 +36,19 @@ rm:abortAsyncLoad("ui/s.sheet", h1)
 rm:abortAsyncLoad("ui/s.sheet", 12345)
 rm:asyncLoadTexture("missing.png", function(p, ok, t) print("missing", p, ok, t) end)
 
+-- An aborted load lets its function go at once, not at the manager's end.
+local function heldFunctions()
+    local n = 0
+    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do n = n + 1 end
+    return n
+end
+local held = heldFunctions()
+for i = 1, 50 do
+    local p = "aborted/" .. i .. ".png"
+    rm:abortAsyncLoad(p, rm:asyncLoadTexture(p, function() print("aborted caller heard", p) end))
+end
+print("held after 50 aborted loads", heldFunctions() - held)
+
 AdapterToLua:getInstance():setUpdateHandler(function(dt)
     if step == 1 then
         step = 2
