@@ -2,6 +2,7 @@
 // idle unscheduling, sheet use counts and clearing, and teardown.
 #include "resource_mgr_support.h"
 
+#include <functional>
 #include <set>
 
 #include "renderer/CCTexture2D.h"
@@ -352,5 +353,96 @@ TEST_F(ResourceMgrLoads, DestroyFromALoadCallbackWaitsForTheEndOfTheUpdate) {
     ASSERT_TRUE(framesUntil([&] { return later > 0; }));
     EXPECT_EQ(later, 1);
 }
+
+// ---- callbacks that reach back into the manager ---------------------------
+
+// Three callers of one path; the first one's callback does something to the
+// manager or the caches while the others are still to be called. The picture
+// enters the texture cache after the request (as a synchronous load would
+// put it there), so the texture the callers get is held by the cache alone.
+struct ReentryCase {
+    const char* label;
+    // `record(tag)` makes a callback that records what it heard under tag.
+    std::function<void(const std::vector<unsigned>& handles,
+                       const std::function<ResourceMgr::LoadCallback(int)>& record)>
+        inFirst;
+    std::vector<int> heardTags;  // in order, once everything has completed
+};
+void PrintTo(const ReentryCase& c, std::ostream* os) { *os << c.label; }
+
+class ResourceMgrReentry : public resfix::ResourceMgrTest, public ::testing::WithParamInterface<ReentryCase> {};
+
+TEST_P(ResourceMgrReentry, LaterCallersAndLoadsAreSound) {
+    const ReentryCase& c = GetParam();
+    asset("r.png", png(2, 2));
+    asset("o.png", png(2, 2));
+    std::vector<Heard> heard;
+    std::vector<int> widths;
+    std::vector<unsigned> handles;
+    auto recordTag = [&](int tag) { return record(heard, tag); };
+    handles.push_back(mgr()->asyncLoadTexture("r.png", [&](const std::string& p, bool ok, Texture2D* t) {
+        heard.push_back({p, ok, t, 1, true});
+        c.inFirst(handles, recordTag);
+    }));
+    for (int tag : {2, 3})
+        handles.push_back(mgr()->asyncLoadTexture("r.png", [&, tag](const std::string& p, bool ok, Texture2D* t) {
+            heard.push_back({p, ok, t, tag, true});
+            widths.push_back(t ? t->getPixelsWide() : -1);  // the texture must still be alive
+        }));
+    waitResults(1);
+    const std::string bytes = png(2, 2);
+    auto* image = new Image();
+    ASSERT_TRUE(image->initWithImageData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                         static_cast<ssize_t>(bytes.size())));
+    Director::getInstance()->getTextureCache()->addImage(image, "r.png");
+    image->release();
+    cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_TRUE(framesUntil([&] {
+        ResourceMgr* m = ResourceMgr::getInstanceIfCreated();
+        return heard.size() >= c.heardTags.size() && m && m->getPendingCount() == 0;
+    }));
+    for (int i = 0; i < 3; ++i) frame();
+    std::vector<int> tags;
+    for (const Heard& h : heard) {
+        tags.push_back(h.tag);
+        EXPECT_TRUE(h.ok) << h.tag;
+    }
+    EXPECT_EQ(tags, c.heardTags);
+    for (int w : widths) EXPECT_EQ(w, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResourceMgrReentry,
+    ::testing::Values(
+        ReentryCase{"abortsALaterCallerOfItsPath",
+                    [](const std::vector<unsigned>& h, auto&) {
+                        ResourceMgr::getInstance()->abortAsyncLoad("r.png", h[1]);
+                    },
+                    {1, 3}},
+        ReentryCase{"abortsItselfAndUnknownHandles",
+                    [](const std::vector<unsigned>& h, auto&) {
+                        ResourceMgr::getInstance()->abortAsyncLoad("r.png", h[0]);
+                        ResourceMgr::getInstance()->abortAsyncLoad("r.png", 0);
+                        ResourceMgr::getInstance()->abortAsyncLoad("o.png", h[2]);
+                    },
+                    {1, 2, 3}},
+        ReentryCase{"emptiesTheTextureCache",
+                    [](const std::vector<unsigned>&, auto&) {
+                        Director::getInstance()->getTextureCache()->removeAllTextures();
+                    },
+                    {1, 2, 3}},
+        ReentryCase{"startsLoadsOfItsPathAndAnother",
+                    [](const std::vector<unsigned>&, auto& record) {
+                        ResourceMgr::getInstance()->asyncLoadTexture("r.png", record(10));
+                        ResourceMgr::getInstance()->asyncLoadTexture("o.png", record(11));
+                    },
+                    {1, 2, 3, 10, 11}},
+        ReentryCase{"destroysTheManagerAndLoadsOnANewOne",
+                    [](const std::vector<unsigned>&, auto& record) {
+                        ResourceMgr::destroyInstance();
+                        ResourceMgr::getInstance()->asyncLoadTexture("o.png", record(11));
+                    },
+                    {1, 11}}),
+    [](const ::testing::TestParamInfo<ReentryCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

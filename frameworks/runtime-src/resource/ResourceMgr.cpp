@@ -204,11 +204,26 @@ unsigned int ResourceMgr::addAsyncLoad(int type, const std::string& path, const 
 }
 
 void ResourceMgr::abortAsyncLoad(const std::string& path, unsigned int handle) {
+    auto matches = [handle](const CallbackInfo& c) { return c.handle == handle; };
     auto waiting = _waiting.find(path);
-    if (waiting == _waiting.end()) return;
-    auto& callers = waiting->second;
-    auto it = std::find_if(callers.begin(), callers.end(), [handle](const CallbackInfo& c) { return c.handle == handle; });
-    if (it != callers.end()) callers.erase(it);
+    if (waiting != _waiting.end()) {
+        auto& callers = waiting->second;
+        auto it = std::find_if(callers.begin(), callers.end(), matches);
+        if (it != callers.end()) {
+            callers.erase(it);
+            return;
+        }
+    }
+    // A caller of the load being delivered that has not been called yet. Its
+    // callback is dropped in place: the callers' list is being walked.
+    if (_delivery.callers && *_delivery.path == path) {
+        auto& callers = *_delivery.callers;
+        auto it = std::find_if(callers.begin() + static_cast<std::ptrdiff_t>(_delivery.next), callers.end(), matches);
+        if (it != callers.end()) {
+            it->handle = 0;
+            it->callback = nullptr;
+        }
+    }
 }
 
 void ResourceMgr::startLoaders() {
@@ -335,13 +350,21 @@ int ResourceMgr::asyncLoadCallBack() {
         _waiting.erase(waiting);
         if (load->plistInfo) load->plistInfo->useCount += static_cast<int>(callers.size());
         if (!callers.empty()) cost += 9;
-        for (CallbackInfo& caller : callers) {
+        // Every caller gets the same texture, whatever an earlier one did to
+        // the texture cache (removed it, cleared everything).
+        if (texture) texture->retain();
+        _delivery = {&load->path, &callers, 0};
+        for (size_t i = 0; i < callers.size(); ++i) {
             // A caller that destroyed the manager ends the round: nobody else
             // hears of a load the stopped manager dropped.
             if (_stopping) break;
+            _delivery.next = i + 1;
+            if (!callers[i].callback) continue;  // aborted by an earlier caller
             ++cost;
-            if (caller.callback) caller.callback(load->path, ok, texture);
+            callers[i].callback(load->path, ok, texture);
         }
+        _delivery = Delivery();
+        if (texture) texture->release();
     }
     freeLoadInfo(load);
     if (!_stopping) --_pendingCount;

@@ -157,6 +157,14 @@ private:
     cocos2d::TextureCache* _textureCache = nullptr;
     cocos2d::FileUtils* _fileUtils = nullptr;
     std::unordered_map<std::string, std::vector<CallbackInfo>> _waiting;
+    // The callers being called for one completed load: they are still
+    // waiting to hear, so an abort from one of them reaches those after it.
+    struct Delivery {
+        const std::string* path = nullptr;
+        std::vector<CallbackInfo>* callers = nullptr;
+        size_t next = 0;  // the first caller not yet called
+    };
+    Delivery _delivery;
     float _idleTime = 0;
     bool _scheduled = false;
     std::atomic<bool> _stopping{false};

@@ -71,14 +71,30 @@ AdapterToLua:getInstance():setUpdateHandler(function(dt)
         end)
     elseif step == 3 then
         step = 4
+        -- The first caller aborts the third; the second still hears.
+        local third
+        rm:asyncLoadTexture("a.png", function(p, ok, t)
+            rm:abortAsyncLoad("a.png", third)
+            print("first of three", ok)
+        end)
+        rm:asyncLoadTexture("a.png", function(p, ok, t)
+            print("second of three", ok)
+            step = 5
+        end)
+        third = rm:asyncLoadTexture("a.png", function() print("aborted sibling heard") end)
+    elseif step == 5 then
+        step = 6
+        held = heldFunctions()
         rm:asyncLoadTexture("a.png", function(p, ok, t)
             ResourceMgr:destroyInstance()
             print("destroyed in handler", ok)
-            step = 5
+            step = 7
         end)
         rm:asyncLoadTexture("a.png", function() print("second caller heard") end)
-    elseif step == 5 then
-        step = 6
+        rm:asyncLoadTexture("never/loaded.png", function() print("pending caller heard") end)
+    elseif step == 7 then
+        step = 8
+        print("held after the manager's end", heldFunctions() - held)
         print("new manager", ResourceMgr:getInstance() ~= rm)
         AdapterToLua:endGame(false)
     end
