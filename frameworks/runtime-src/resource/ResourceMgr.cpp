@@ -215,13 +215,15 @@ void ResourceMgr::abortAsyncLoad(const std::string& path, unsigned int handle) {
         }
     }
     // A caller of the load being delivered that has not been called yet. Its
-    // callback is dropped in place: the callers' list is being walked.
+    // callback is dropped in place (the callers' list is being walked), and
+    // the use of the sheet counted for it goes back.
     if (_delivery.callers && *_delivery.path == path) {
         auto& callers = *_delivery.callers;
         auto it = std::find_if(callers.begin() + static_cast<std::ptrdiff_t>(_delivery.next), callers.end(), matches);
         if (it != callers.end()) {
             it->handle = 0;
             it->callback = nullptr;
+            if (_delivery.plistInfo) _delivery.plistInfo->useCount = std::max(_delivery.plistInfo->useCount - 1, 0);
         }
     }
 }
@@ -353,7 +355,7 @@ int ResourceMgr::asyncLoadCallBack() {
         // Every caller gets the same texture, whatever an earlier one did to
         // the texture cache (removed it, cleared everything).
         if (texture) texture->retain();
-        _delivery = {&load->path, &callers, 0};
+        _delivery = {&load->path, &callers, 0, load->plistInfo};
         for (size_t i = 0; i < callers.size(); ++i) {
             // A caller that destroyed the manager ends the round: nobody else
             // hears of a load the stopped manager dropped.

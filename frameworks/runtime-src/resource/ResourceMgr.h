@@ -163,6 +163,7 @@ private:
         const std::string* path = nullptr;
         std::vector<CallbackInfo>* callers = nullptr;
         size_t next = 0;  // the first caller not yet called
+        PlistInfo* plistInfo = nullptr;  // counts one use for each caller
     };
     Delivery _delivery;
     float _idleTime = 0;
