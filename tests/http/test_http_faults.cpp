@@ -354,15 +354,60 @@ TEST_F(HttpFaults, InMemoryBodiesStopAtTheLimitCountedAfterDecoding) {
     r->release();
 }
 
-TEST_F(HttpFaults, TheMemoryLimitIsASettingWithAPositiveValue) {
-    for (const char* text : {"{}", "{\"http_memory_body_limit\": 0}", "{\"http_memory_body_limit\": -5}",
-                             "{\"http_memory_body_limit\": \"big\"}"}) {
-        writeRaw(at("settings.json"), text);
-        Settings::loadForTesting(at("settings.json"));
-        EXPECT_EQ(httpdetail::memoryBodyLimit(), 64LL * 1024 * 1024) << text;
-    }
-    writeRaw(at("settings.json"), "{\"http_memory_body_limit\": 123456789012}");
+// --- bodies written to files --------------------------------------------------
+
+TEST_F(HttpFaults, FileBodiesStopAtTheFileLimitAndLeaveNothingBehind) {
+    writeRaw(at("settings.json"), "{\"http_file_body_limit\": 100000}");
     Settings::loadForTesting(at("settings.json"));
-    EXPECT_EQ(httpdetail::memoryBodyLimit(), 123456789012LL);
+    writeRaw(at("kept.bin"), "old content");
+    HttpDownloader* d = HttpDownloader::create();
+    d->retain();
+    Calls calls;
+    std::map<std::string, bool> atLimit;
+    d->setCallback([&](const std::string& u, const std::string& p, const std::string& b, int s) {
+        calls.list.push_back({u, p, b, s, 0});
+        atLimit[u.substr(u.rfind('/'))] = d->stoppedAtLimit(u);
+    });
+    // A body without a length that never ends, one announced past the limit,
+    // one exactly at it, and the endless one again over an existing file.
+    ASSERT_TRUE(d->addRequest(url("/endless"), at("endless.bin"), 30));
+    ASSERT_TRUE(d->addRequest(url("/big?bytes=100001"), at("over.bin"), 30));
+    ASSERT_TRUE(d->addRequest(url("/big?bytes=100000"), at("at.bin"), 30));
+    ASSERT_TRUE(d->addRequest(url("/endless/again"), at("kept.bin"), 30));
+    const bool done = framesUntil([&] { return calls.size() == 4; });
+    Settings::loadForTesting(at("no-settings.json"));
+    ASSERT_TRUE(done);
+    std::map<std::string, int> sizes;
+    for (const Call& c : calls.list) sizes[c.url.substr(c.url.rfind('/'))] = c.size;
+    EXPECT_EQ(sizes, (std::map<std::string, int>{
+                         {"/endless", -1}, {"/again", -1}, {"/big?bytes=100001", -1}, {"/big?bytes=100000", 100000}}));
+    EXPECT_EQ(atLimit, (std::map<std::string, bool>{
+                           {"/endless", true}, {"/again", true}, {"/big?bytes=100001", true}, {"/big?bytes=100000", false}}));
+    EXPECT_EQ(readRaw(at("at.bin")), pattern(100000));
+    EXPECT_EQ(readRaw(at("kept.bin")), "old content");
+    EXPECT_EQ(listDir(dir_), (std::vector<std::string>{"at.bin", "kept.bin", "settings.json"}))
+        << "no partial file is left";
+    EXPECT_EQ(countOf(log_.text(), "larger than the limit for files, setting http_file_body_limit"), 3u) << log_.text();
+    d->release();
+}
+
+TEST_F(HttpFaults, TheBodyLimitsAreSettingsWithPositiveValues) {
+    const struct {
+        const char* key;
+        long long (*limit)();
+        long long byDefault;
+    } limits[] = {{"http_memory_body_limit", httpdetail::memoryBodyLimit, 64LL * 1024 * 1024},
+                  {"http_file_body_limit", httpdetail::fileBodyLimit, 4LL * 1024 * 1024 * 1024}};
+    for (const auto& l : limits) {
+        const std::string key = std::string("\"") + l.key + "\": ";
+        for (const std::string& text : {std::string("{}"), "{" + key + "0}", "{" + key + "-5}", "{" + key + "\"big\"}"}) {
+            writeRaw(at("settings.json"), text);
+            Settings::loadForTesting(at("settings.json"));
+            EXPECT_EQ(l.limit(), l.byDefault) << text;
+        }
+        writeRaw(at("settings.json"), "{" + key + "123456789012}");
+        Settings::loadForTesting(at("settings.json"));
+        EXPECT_EQ(l.limit(), 123456789012LL) << l.key;
+    }
     Settings::loadForTesting(at("no-settings.json"));
 }

@@ -2,6 +2,7 @@
 // idle unscheduling, sheet use counts and clearing, and teardown.
 #include "resource_mgr_support.h"
 
+#include <functional>
 #include <set>
 
 #include "renderer/CCTexture2D.h"
@@ -352,5 +353,116 @@ TEST_F(ResourceMgrLoads, DestroyFromALoadCallbackWaitsForTheEndOfTheUpdate) {
     ASSERT_TRUE(framesUntil([&] { return later > 0; }));
     EXPECT_EQ(later, 1);
 }
+
+// ---- callbacks that reach back into the manager ---------------------------
+
+// Three callers of one path; the first one's callback does something to the
+// manager or the caches while the others are still to be called. A picture
+// enters the texture cache after the request (as a synchronous load would
+// put it there), so the texture the callers of a picture get is held by the
+// cache alone. A sheet's callers each hold one use of it.
+struct ReentryCase {
+    const char* label;
+    const char* path;  // "r.png" (a texture load) or "r.sheet" (a sheet load)
+    // `record(tag)` makes a callback that records what it heard under tag.
+    std::function<void(const std::string& path, const std::vector<unsigned>& handles,
+                       const std::function<ResourceMgr::LoadCallback(int)>& record)>
+        inFirst;
+    std::vector<int> heardTags;  // in order, once everything has completed
+};
+void PrintTo(const ReentryCase& c, std::ostream* os) { *os << c.label; }
+
+class ResourceMgrReentry : public resfix::ResourceMgrTest, public ::testing::WithParamInterface<ReentryCase> {};
+
+TEST_P(ResourceMgrReentry, LaterCallersAndLoadsAreSound) {
+    const ReentryCase& c = GetParam();
+    const std::string path = c.path;
+    const bool isSheet = path == "r.sheet";
+    asset("r.png", png(2, 2));
+    asset("r.sheet", sheet(png(2, 2), {{"r1"}}));
+    asset("o.png", png(2, 2));
+    std::vector<Heard> heard;
+    std::vector<int> widths;
+    std::vector<unsigned> handles;
+    auto recordTag = [&](int tag) { return record(heard, tag); };
+    auto load = [&](const ResourceMgr::LoadCallback& callback) {
+        return isSheet ? mgr()->asyncLoadPlist(path, callback) : mgr()->asyncLoadTexture(path, callback);
+    };
+    handles.push_back(load([&](const std::string& p, bool ok, Texture2D* t) {
+        heard.push_back({p, ok, t, 1, true});
+        c.inFirst(path, handles, recordTag);
+    }));
+    for (int tag : {2, 3})
+        handles.push_back(load([&, tag](const std::string& p, bool ok, Texture2D* t) {
+            heard.push_back({p, ok, t, tag, true});
+            widths.push_back(t ? t->getPixelsWide() : -1);  // the texture must still be alive
+        }));
+    waitResults(1);
+    if (!isSheet) {
+        const std::string bytes = png(2, 2);
+        auto* image = new Image();
+        ASSERT_TRUE(image->initWithImageData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                             static_cast<ssize_t>(bytes.size())));
+        Director::getInstance()->getTextureCache()->addImage(image, path);
+        image->release();
+        cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    ASSERT_TRUE(framesUntil([&] {
+        ResourceMgr* m = ResourceMgr::getInstanceIfCreated();
+        return heard.size() >= c.heardTags.size() && m && m->getPendingCount() == 0;
+    }));
+    for (int i = 0; i < 3; ++i) frame();
+    std::vector<int> tags;
+    int callersOfPath = 0;
+    for (const Heard& h : heard) {
+        tags.push_back(h.tag);
+        EXPECT_TRUE(h.ok) << h.tag;
+        if (h.path == path) ++callersOfPath;
+    }
+    EXPECT_EQ(tags, c.heardTags);
+    for (int w : widths) EXPECT_EQ(w, 2);
+    if (isSheet) {
+        EXPECT_EQ(mgr()->getPlistInfo(path)->useCount, callersOfPath) << "one use a caller";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResourceMgrReentry,
+    ::testing::Values(
+        ReentryCase{"abortsALaterCallerOfItsPath", "r.png",
+                    [](const std::string& path, const std::vector<unsigned>& h, auto&) {
+                        ResourceMgr::getInstance()->abortAsyncLoad(path, h[1]);
+                    },
+                    {1, 3}},
+        ReentryCase{"abortsALaterCallerOfItsSheet", "r.sheet",
+                    [](const std::string& path, const std::vector<unsigned>& h, auto&) {
+                        ResourceMgr::getInstance()->abortAsyncLoad(path, h[1]);
+                    },
+                    {1, 3}},
+        ReentryCase{"abortsItselfAndUnknownHandles", "r.sheet",
+                    [](const std::string& path, const std::vector<unsigned>& h, auto&) {
+                        ResourceMgr::getInstance()->abortAsyncLoad(path, h[0]);
+                        ResourceMgr::getInstance()->abortAsyncLoad(path, 0);
+                        ResourceMgr::getInstance()->abortAsyncLoad("o.png", h[2]);
+                    },
+                    {1, 2, 3}},
+        ReentryCase{"emptiesTheTextureCache", "r.png",
+                    [](const std::string&, const std::vector<unsigned>&, auto&) {
+                        Director::getInstance()->getTextureCache()->removeAllTextures();
+                    },
+                    {1, 2, 3}},
+        ReentryCase{"startsLoadsOfItsPathAndAnother", "r.sheet",
+                    [](const std::string& path, const std::vector<unsigned>&, auto& record) {
+                        ResourceMgr::getInstance()->asyncLoadPlist(path, record(10));
+                        ResourceMgr::getInstance()->asyncLoadTexture("o.png", record(11));
+                    },
+                    {1, 2, 3, 10, 11}},
+        ReentryCase{"destroysTheManagerAndLoadsOnANewOne", "r.png",
+                    [](const std::string&, const std::vector<unsigned>&, auto& record) {
+                        ResourceMgr::destroyInstance();
+                        ResourceMgr::getInstance()->asyncLoadTexture("o.png", record(11));
+                    },
+                    {1, 11}}),
+    [](const ::testing::TestParamInfo<ReentryCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

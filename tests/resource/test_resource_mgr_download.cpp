@@ -2,9 +2,11 @@
 // the resource version list.
 #include "resource_mgr_support.h"
 
+#include <algorithm>
 #include <map>
 
 #include "http/http_test_support.h"
+#include "lib/common/Settings.h"
 #include "package_fixtures.h"
 #include "support/LogCapture.h"
 
@@ -369,6 +371,94 @@ TEST_F(ResourceMgrDownload, DestroyWithTransfersInFlightJoinsAndCallsNobody) {
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(resfix::exists(data_ + "main/data/res/dl7/0.png"));
+}
+
+// A download that is whole as far as HTTP can tell, but no resource: a body
+// cut short on a connection that ends it by closing, or a page of the server's.
+class ResourceMgrDamaged : public ResourceMgrDownload, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ResourceMgrDamaged, IsRemovedAndFetchedAgainByTheNextRequest) {
+    LogCapture log;
+    const std::string route = GetParam();
+    const std::string rel = "res/dl10/" + route + ".png";
+    const std::string picture = serve(rel, png(32, 32));
+    mgr()->setDownloadUrl(base(route + "/"));
+    std::vector<Heard> heard;
+    mgr()->asyncLoadTexture(rel, record(heard, 1));
+    ASSERT_TRUE(untilHeard(heard, 1));
+    EXPECT_FALSE(heard[0].ok);
+    std::string text = log.text();
+    EXPECT_NE(text.find("ResourceMgr::download succ:" + rel), std::string::npos) << text;
+    EXPECT_NE(text.find("ResourceMgr::asyncLoadFunc initWithImageData fail! " + rel), std::string::npos) << text;
+    EXPECT_EQ(resfix::countOf(text, "ResourceMgr::asyncLoadFunc removed damaged download! " + rel + "\n"), 1u) << text;
+    EXPECT_FALSE(resfix::exists(data_ + "main/data/" + rel)) << "the damaged file is not kept";
+
+    // The next request, and the next run, ask the server again.
+    mgr()->setDownloadUrl(base("res/"));
+    mgr()->asyncLoadTexture(rel, record(heard, 2));
+    ASSERT_TRUE(untilHeard(heard, 2));
+    EXPECT_TRUE(heard[1].ok);
+    EXPECT_EQ(httptest::readRaw(data_ + "main/data/" + rel), picture);
+    std::vector<std::string> seen = requests("res");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), rel + "?v=0"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ResourceMgrDamaged, ::testing::Values("cutclose", "html"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_F(ResourceMgrDownload, APathWithADotComponentLeavesNoTransferFileBehind) {
+    LogCapture log;
+    serve("res/dl9/ok5.png", png(2, 2));
+    serve("res/dl9/empty.png", png(2, 2));
+    std::vector<Heard> heard;
+    // Empty bodies: each of the five transfers leaves an empty file to remove.
+    mgr()->setDownloadUrl(base("empty/"));
+    mgr()->asyncLoadTexture("res/dl9/./empty.png", record(heard));
+    ASSERT_TRUE(untilHeard(heard, 1));
+    mgr()->setDownloadUrl(base("res/"));
+    mgr()->asyncLoadTexture("res/./dl9/ok5.png", record(heard));
+    ASSERT_TRUE(untilHeard(heard, 2));
+    EXPECT_FALSE(heard[0].ok);
+    EXPECT_TRUE(heard[1].ok);
+    EXPECT_EQ(httptest::listDir(data_ + "main/data/res/dl9"), std::vector<std::string>{"ok5.png"});
+    EXPECT_TRUE(httptest::listDir(data_ + "temp/data/res/dl9").empty()) << "the transfers' files are removed";
+    EXPECT_EQ(log.text().find("UtilEx:removeFile refused"), std::string::npos) << log.text();
+}
+
+// Bodies past the limit, with and without an announced length: stopped, their
+// partial files removed, and failed for good after one transfer.
+TEST_F(ResourceMgrDownload, ADownloadLargerThanAnyResourceFailsAtOnceAndLeavesNothing) {
+    EXPECT_EQ(ResourceMgr::downloadLimit(), (1LL << 26) * 4 + 0xFFFFFFFFLL + 12)
+        << "a largest picture at 4 bytes a pixel, the longest table a trailer announces, the trailer";
+    LogCapture log;
+    const std::string settings = assets_ + "settings.json";
+    resfix::writeFile(settings, "{\"resource_download_limit\": 100000}");
+    Settings::loadForTesting(settings);
+    serve("res/dl11/big.png", httptest::pattern(100001));
+    serve("res/dl11/fits.png", png(2, 2));
+    std::vector<Heard> heard;
+    mgr()->setDownloadUrl(base("endless/"));
+    mgr()->asyncLoadTexture("res/dl11/endless.png", record(heard, 1));
+    const bool endless = untilHeard(heard, 1);
+    mgr()->setDownloadUrl(base("res/"));
+    mgr()->asyncLoadTexture("res/dl11/big.png", record(heard, 2));
+    mgr()->asyncLoadTexture("res/dl11/fits.png", record(heard, 3));
+    const bool rest = untilHeard(heard, 3);
+    Settings::loadForTesting(assets_ + "no-settings.json");
+    ASSERT_TRUE(endless && rest);
+    for (const Heard& h : heard) EXPECT_EQ(h.ok, h.tag == 3) << h.path;
+    const std::string text = log.text();
+    for (const char* name : {"endless", "big"}) {
+        const std::string rel = std::string("res/dl11/") + name + ".png";
+        EXPECT_EQ(resfix::countOf(text, "ResourceMgr::download fail:" + rel + ", larger than 100000 bytes"), 1u)
+            << text;
+        EXPECT_EQ(resfix::countOf(text, "ResourceMgr::download fail:" + rel + ", times:"), 0u) << "no retry";
+    }
+    EXPECT_EQ(ask("hits/endless"), "1");
+    std::vector<std::string> seen = requests("res");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "res/dl11/big.png?v=0"), 1);
+    EXPECT_EQ(httptest::listDir(data_ + "main/data/res/dl11"), std::vector<std::string>{"fits.png"});
+    EXPECT_TRUE(httptest::listDir(data_ + "temp/data/res/dl11").empty()) << "no partial file is left";
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ Routes (GET unless marked otherwise):
                             server stops
   /close                    announces 100000 bytes, sends 1000, then closes
                             the connection
+  /endless[/<anything>]     200 with no length, the pattern without end, until
+                            the client goes away or the server stops
   /hits/<route>             how many requests the route (first path segment,
                             e.g. "loop", "put") has served, as decimal text
 
@@ -41,6 +43,10 @@ once, per route:
   /truncate/<path>          announces the file's length, sends half, closes
   /slowfile/<ms>/<path>     waits ms (at most 10000), then the file
   /empty/<path>             200 with an empty body when the file exists
+  /cutclose/<path>          200 with no length (the body ends with the
+                            connection), half the file, then closes
+  /html/<path>              200 with an HTML page instead of the file, when
+                            the file exists
   /requests/<route>         the recorded "<path>?<query>" lines of the route,
                             in arrival order
   /maxactive/<route>        the most requests of the route that ran at once
@@ -72,6 +78,11 @@ MAX_BODY = 64 * 1024 * 1024
 MAX_SLOW_CHUNKS = 100_000
 
 GZIP_TEXT = b"The quick brown fox jumps over the lazy dog.\n" * 64
+HTML_PAGE = (b"<!DOCTYPE html>\n<html><head><title>Not here</title></head>"
+             b"<body><p>The page you asked for has moved.</p></body></html>\n")
+# One whole period of the pattern (251 * 256 bytes), so the stream repeating it
+# is still the pattern.
+ENDLESS_CHUNK = 251 * 256
 NUL_BODY = b"abc\x00def\x00\x00ghi" + bytes(range(256)) + b"\x00"
 
 
@@ -159,6 +170,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 body = f.read()
             if route == "empty":
                 body = b""
+            if route == "html":
+                body = HTML_PAGE
+            if route == "cutclose":
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.write(body[: len(body) // 2])
+                self.wfile.flush()
+                self.close_connection = True
+                return
             if route == "truncate":
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(body)))
@@ -178,7 +200,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts, segs, qs = self._split()
         route = segs[0] if segs else ""
         self._count(route)
-        if route in ("res", "flaky", "truncate", "slowfile", "empty"):
+        if route in ("res", "flaky", "truncate", "slowfile", "empty", "cutclose", "html"):
             self._resource(route, segs, parts)
         elif route == "requests" and len(segs) == 2:
             with self.server.lock:
@@ -243,6 +265,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(pattern(1000))
             self.wfile.flush()
+            self.close_connection = True
+        elif route == "endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            chunk = pattern(ENDLESS_CHUNK)
+            deadline = time.monotonic() + self.server.max_seconds
+            while not self.server.stop.is_set() and time.monotonic() < deadline:
+                self.wfile.write(chunk)
             self.close_connection = True
         elif route == "hits" and len(segs) == 2:
             with self.server.lock:

@@ -33,7 +33,7 @@ namespace {
 // take) and at most 2^26 pixels in all (8192 x 8192, 256 MiB as RGBA8888), so
 // a forged header cannot make a loader thread claim gigabytes.
 constexpr uint32_t kMaxSide = 16384;
-constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
+constexpr uint64_t kMaxPixels = Image::kMaxPixels;
 
 // What a decoder hands back. `data` is malloc'ed; 3 or 4 bytes a pixel, rows
 // top to bottom without padding.

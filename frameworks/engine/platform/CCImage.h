@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 #include "base/CCRef.h"
@@ -18,6 +19,9 @@ namespace cocos2d {
 class Image : public Ref {
 public:
     enum class Format { JPG, PNG, TIFF, WEBP, PVR, ETC, S3TC, ATITC, TGA, RAW_DATA, UNKNOWN };
+
+    // The most pixels a decoded picture may have.
+    static constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
 
     Image();
     ~Image() override;

@@ -1,6 +1,7 @@
 // Bindings that take Lua functions as handlers. Each looks its class table up
 // in the registry and adds its functions only when the class is registered.
 #include <cstdio>
+#include <memory>
 
 #include "app/AdapterToLua.h"
 #include "net/GameNetManager.h"
@@ -286,6 +287,32 @@ void extendAnimateSprite(lua_State* L) {
     lua_pop(L, 1);
 }
 
+// One load's Lua function, held for the manager under a custom type of its
+// own for as long as some copy of the load's callback exists. It is let go
+// once: after the call, or when the last copy goes without one (an abort from
+// Lua or native code, the manager's end). Custom types are never reused, so a
+// late release cannot reach another load's function, nor one of a later
+// manager at the same address.
+class LoadHandlerHold {
+public:
+    LoadHandlerHold(void* owner, ScriptHandlerMgr::HandlerType type) : _owner(owner), _type(type) {}
+    ~LoadHandlerHold() { release(); }
+    LoadHandlerHold(const LoadHandlerHold&) = delete;
+    LoadHandlerHold& operator=(const LoadHandlerHold&) = delete;
+
+    void release() {
+        void* owner = _owner;
+        if (!owner) return;
+        _owner = nullptr;
+        if (ScriptHandlerMgr* handlers = ScriptHandlerMgr::getInstanceIfCreated())
+            handlers->removeObjectHandler(owner, _type);
+    }
+
+private:
+    void* _owner;
+    ScriptHandlerMgr::HandlerType _type;
+};
+
 // asyncLoadTexture / asyncLoadPlist (path, function): the handler hears
 // (path, ok, texture or nil) once; the load handle is returned for
 // abortAsyncLoad (a script that expects no value ignores it).
@@ -298,8 +325,8 @@ int asyncLoad(lua_State* L, bool plist) {
     if (!luaval_to_std_string(L, 2, &path, fn)) return 0;
     int handler = handlerArgument(L, 3, fn);
     if (!handler) return 0;
-    const ScriptHandlerMgr::HandlerType type = ScriptHandlerMgr::getInstance()->addCustomHandler(self, handler);
-    auto callback = [self, type, handler](const std::string& p, bool ok, Texture2D* texture) {
+    auto hold = std::make_shared<LoadHandlerHold>(self, ScriptHandlerMgr::getInstance()->addCustomHandler(self, handler));
+    auto callback = [hold, handler](const std::string& p, bool ok, Texture2D* texture) {
         LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
         stack->pushString(p.c_str());
         stack->pushBoolean(ok);
@@ -309,8 +336,8 @@ int asyncLoad(lua_State* L, bool plist) {
             stack->pushNil();
         stack->executeFunctionByHandler(handler, 3);
         stack->clean();
-        // The entry goes with the function: a long session makes many loads.
-        ScriptHandlerMgr::getInstance()->removeObjectHandler(self, type);
+        // Each load calls its handler once, and a long session makes many loads.
+        hold->release();
     };
     unsigned int handle = plist ? self->asyncLoadPlist(path, callback) : self->asyncLoadTexture(path, callback);
     tolua_pushnumber(L, static_cast<lua_Number>(handle));

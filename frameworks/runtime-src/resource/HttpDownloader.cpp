@@ -34,6 +34,7 @@ struct DownloadItem : Item {
     std::string temp;    // the file being written, until it replaces target
     std::string body;
     FILE* file = nullptr;
+    unsigned long long written = 0;  // bytes that went to the file
 };
 
 std::string forwardSlashes(std::string path) {
@@ -135,7 +136,12 @@ size_t writeToItem(char* data, size_t size, size_t count, void* userp) {
     auto* item = static_cast<DownloadItem*>(userp);
     size_t n = size * count;
     if (!data || !item) return n;
-    if (item->file) return fwrite(data, 1, n, item->file);
+    if (item->file) {
+        if (!httpdetail::fitsBody(item, item->written, n)) return 0;
+        const size_t stored = fwrite(data, 1, n, item->file);
+        item->written += stored;
+        return stored;
+    }
     return httpdetail::appendBody(item, item->body, data, n) ? n : 0;
 }
 
@@ -154,13 +160,21 @@ public:
         return UrlKeyedEngine::addRequest("HttpDownloader", url, path, timeoutSec);
     }
 
+    bool stoppedAtLimit(const std::string& url) const {
+        auto it = _items.find(url);
+        return it != _items.end() && it->second->tooLarge;
+    }
+
     HttpDownloader::Callback _callback;
     double _size = 0.0;
     double _speed = 0.0;
+    long long _fileLimit = 0;  // 0: the setting's value
+    std::string _fileLimitSetting = "http_file_body_limit";
 
 protected:
     void complete(Item* base, CURLcode result, long code) override {
         auto* item = static_cast<DownloadItem*>(base);
+        if (result == CURLE_FILESIZE_EXCEEDED) item->tooLarge = true;
         bool ok = result == CURLE_OK && code == 200;
         long long size = -1;
         if (item->file) {
@@ -220,7 +234,13 @@ private:
         ok = ok && curl_easy_setopt(item->easy, CURLOPT_WRITEFUNCTION, writeToItem) == CURLE_OK;
         ok = ok && curl_easy_setopt(item->easy, CURLOPT_WRITEDATA, static_cast<void*>(item)) == CURLE_OK;
         ok = ok && curl_easy_setopt(item->easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-        if (!item->file) ok = ok && httpdetail::limitMemoryBody(item->easy, item);
+        if (!item->file) {
+            ok = ok && httpdetail::limitMemoryBody(item->easy, item);
+        } else {
+            const long long limit = _fileLimit > 0 ? _fileLimit : httpdetail::fileBodyLimit();
+            ok = ok && httpdetail::limitBody(item->easy, item, limit,
+                                             "the body is larger than the limit for files, setting " + _fileLimitSetting);
+        }
         ok = ok && attach(item);
         if (!ok) {
             cocos2d::log("HttpDownloader:addRequest cannot start %s", httpdetail::loggableUrl(item->url).c_str());
@@ -292,6 +312,14 @@ bool HttpDownloader::setCallback(const Callback& callback) {
     _impl->_callback = callback;
     return true;
 }
+
+void HttpDownloader::setFileLimit(long long bytes, const char* setting) {
+    if (!_impl) return;
+    _impl->_fileLimit = bytes;
+    _impl->_fileLimitSetting = setting;
+}
+
+bool HttpDownloader::stoppedAtLimit(const std::string& url) const { return _impl && _impl->stoppedAtLimit(url); }
 
 void HttpDownloader::update() {
     if (!_impl) return;

@@ -43,6 +43,16 @@ public:
 
     bool setCallback(const Callback& callback);
 
+    // The most bytes one download into a file may bring: past it the download
+    // stops, its partial file is removed and it fails. Until this is called
+    // the setting "http_file_body_limit" holds (4 GiB by default); `setting`
+    // names the one behind `bytes` in the failure's log line. Downloads
+    // started afterwards take it.
+    void setFileLimit(long long bytes, const char* setting);
+    // Inside the callback of a failed download of `url`: whether it failed
+    // because its body went past its limit.
+    bool stoppedAtLimit(const std::string& url) const;
+
     void update() override;
 
 private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <utility>
 
 #include "HttpTask.h"
 #include "lib/common/Settings.h"
@@ -85,23 +86,32 @@ CURL* makeEasy(Item* item, const std::string& url, bool forbidReuse) {
 }
 
 long long memoryBodyLimit() {
-    const int64_t value = Settings::get().getInt("http_memory_body_limit", kDefaultMemoryBodyLimit);
-    if (value > 0) return static_cast<long long>(value);
-    cocos2d::log("settings.json: \"http_memory_body_limit\" must be above 0, using the default");
-    return kDefaultMemoryBodyLimit;
+    return static_cast<long long>(Settings::get().getPositiveInt("http_memory_body_limit", kDefaultMemoryBodyLimit));
 }
 
-bool limitMemoryBody(CURL* easy, Item* item) {
-    item->bodyLimit = memoryBodyLimit();
-    return curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(item->bodyLimit)) == CURLE_OK;
+long long fileBodyLimit() {
+    return static_cast<long long>(Settings::get().getPositiveInt("http_file_body_limit", kDefaultFileBodyLimit));
 }
 
-bool appendBody(Item* item, std::string& body, const char* data, size_t n) {
+bool limitBody(CURL* easy, Item* item, long long limit, std::string text) {
+    item->bodyLimit = limit;
+    item->limitText = std::move(text);
+    return curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit)) == CURLE_OK;
+}
+
+bool limitMemoryBody(CURL* easy, Item* item) { return limitBody(easy, item, memoryBodyLimit(), kMemoryLimitText); }
+
+bool fitsBody(Item* item, unsigned long long have, size_t n) {
     const auto limit = static_cast<unsigned long long>(item->bodyLimit);
-    if (item->bodyLimit > 0 && (body.size() > limit || n > limit - body.size())) {
+    if (item->bodyLimit > 0 && (have > limit || n > limit - have)) {
         item->tooLarge = true;
         return false;
     }
+    return true;
+}
+
+bool appendBody(Item* item, std::string& body, const char* data, size_t n) {
+    if (!fitsBody(item, body.size(), n)) return false;
     try {
         body.append(data, n);
     } catch (const std::bad_alloc&) {
@@ -114,7 +124,7 @@ std::string loggableUrl(const std::string& url) { return url.substr(0, url.find_
 
 const char* failureText(const Item* item, CURLcode result, bool responseOk) {
     if ((item && item->tooLarge) || result == CURLE_FILESIZE_EXCEEDED)
-        return "the body is larger than the in-memory limit, setting http_memory_body_limit";
+        return item && !item->limitText.empty() ? item->limitText.c_str() : kMemoryLimitText;
     if (result != CURLE_OK) return curl_easy_strerror(result);
     if (!responseOk) return "unexpected response";
     return "cannot store the result";

@@ -20,20 +20,34 @@ struct Item {
     bool done = false;
     CURL* easy = nullptr;
     int timeout = 0;  // seconds; 0 or less: no total limit
-    long long bodyLimit = 0;  // bytes of an in-memory body, once limitMemoryBody ran
-    bool tooLarge = false;    // the in-memory body went past bodyLimit
+    long long bodyLimit = 0;  // bytes of the body, once limitBody ran; 0: none
+    std::string limitText;  // why the transfer failed when it passed bodyLimit
+    bool tooLarge = false;    // the body went past bodyLimit
 };
 
 constexpr long long kDefaultMemoryBodyLimit = 64LL * 1024 * 1024;
+constexpr long long kDefaultFileBodyLimit = 4LL * 1024 * 1024 * 1024;
 
 // The most bytes of one body kept in memory, counted after decoding: the
 // setting "http_memory_body_limit", 64 MiB by default.
 long long memoryBodyLimit();
+// The most bytes one download into a file may bring: the setting
+// "http_file_body_limit", 4 GiB by default.
+long long fileBodyLimit();
 
-// Caps the in-memory body of `item`'s transfer: libcurl refuses an announced
-// size past the limit before any byte arrives, and appendBody refuses the
-// rest (bodies without a size, decoded bodies larger than sent).
+constexpr char kMemoryLimitText[] = "the body is larger than the in-memory limit, setting http_memory_body_limit";
+
+// Caps the body of `item`'s transfer at `limit` bytes: libcurl refuses an
+// announced size past it before any byte arrives, and the write callbacks
+// refuse the rest through fitsBody (bodies without a size, decoded bodies
+// larger than sent). `text` says in the failure's log line which limit it was.
+bool limitBody(CURL* easy, Item* item, long long limit, std::string text);
+// The same with memoryBodyLimit, for bodies kept in memory.
 bool limitMemoryBody(CURL* easy, Item* item);
+
+// Whether `n` more bytes after `have` stay within the item's limit; marks the
+// item when they do not, so its write callback ends the transfer.
+bool fitsBody(Item* item, unsigned long long have, size_t n);
 
 // Appends to an in-memory body; false, marking the item, when that would go
 // past its limit or memory runs out, so the write callback ends the transfer.

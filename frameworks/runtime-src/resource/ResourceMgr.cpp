@@ -14,6 +14,7 @@
 
 #include "HttpDownloader.h"
 #include "UtilEx.h"
+#include "lib/common/Settings.h"
 #include "2d/CCSpriteFrame.h"
 #include "2d/CCSpriteFrameCache.h"
 #include "base/CCDirector.h"
@@ -61,6 +62,14 @@ std::string fallbackVersionList() {
 }
 
 }  // namespace
+
+const long long ResourceMgr::kLargestResource = static_cast<long long>(Image::kMaxPixels) * 4 +
+                                                 static_cast<long long>(SpriteSheetFile::kMaxTableLength) +
+                                                 static_cast<long long>(SpriteSheetFile::kTrailerSize);
+
+long long ResourceMgr::downloadLimit() {
+    return static_cast<long long>(Settings::get().getPositiveInt("resource_download_limit", kLargestResource));
+}
 
 // ---- life ---------------------------------------------------------------------
 
@@ -195,11 +204,28 @@ unsigned int ResourceMgr::addAsyncLoad(int type, const std::string& path, const 
 }
 
 void ResourceMgr::abortAsyncLoad(const std::string& path, unsigned int handle) {
+    auto matches = [handle](const CallbackInfo& c) { return c.handle == handle; };
     auto waiting = _waiting.find(path);
-    if (waiting == _waiting.end()) return;
-    auto& callers = waiting->second;
-    auto it = std::find_if(callers.begin(), callers.end(), [handle](const CallbackInfo& c) { return c.handle == handle; });
-    if (it != callers.end()) callers.erase(it);
+    if (waiting != _waiting.end()) {
+        auto& callers = waiting->second;
+        auto it = std::find_if(callers.begin(), callers.end(), matches);
+        if (it != callers.end()) {
+            callers.erase(it);
+            return;
+        }
+    }
+    // A caller of the load being delivered that has not been called yet. Its
+    // callback is dropped in place (the callers' list is being walked), and
+    // the use of the sheet counted for it goes back.
+    if (_delivery.callers && *_delivery.path == path) {
+        auto& callers = *_delivery.callers;
+        auto it = std::find_if(callers.begin() + static_cast<std::ptrdiff_t>(_delivery.next), callers.end(), matches);
+        if (it != callers.end()) {
+            it->handle = 0;
+            it->callback = nullptr;
+            if (_delivery.plistInfo) _delivery.plistInfo->useCount = std::max(_delivery.plistInfo->useCount - 1, 0);
+        }
+    }
 }
 
 void ResourceMgr::startLoaders() {
@@ -265,9 +291,21 @@ void ResourceMgr::asyncLoadFunc(int /*index*/) {
                 }
             }
             free(buffer);
+            if (load->downloaded && !load->image) dropDamagedDownload(load);
         }
         pushResult(load);
     }
+}
+
+// A download that gives nothing loadable (a body cut short on a connection
+// that ended it by closing, a page of the server's instead of the resource)
+// is no resource: left in place it would be loaded, and fail, on every later
+// request and run, and never be fetched again. Only the file this load placed
+// goes, by the name it was written under.
+void ResourceMgr::dropDamagedDownload(LoadInfo* load) {
+    if (::unlink(load->fullPath.c_str()) == 0)
+        log("ResourceMgr::asyncLoadFunc removed damaged download! %s", load->path.c_str());
+    _fileUtils->setFullPathCache(load->path, "");  // in case a lookup found it meanwhile
 }
 
 // ---- completion on the main thread --------------------------------------------
@@ -314,13 +352,21 @@ int ResourceMgr::asyncLoadCallBack() {
         _waiting.erase(waiting);
         if (load->plistInfo) load->plistInfo->useCount += static_cast<int>(callers.size());
         if (!callers.empty()) cost += 9;
-        for (CallbackInfo& caller : callers) {
+        // Every caller gets the same texture, whatever an earlier one did to
+        // the texture cache (removed it, cleared everything).
+        if (texture) texture->retain();
+        _delivery = {&load->path, &callers, 0, load->plistInfo};
+        for (size_t i = 0; i < callers.size(); ++i) {
             // A caller that destroyed the manager ends the round: nobody else
             // hears of a load the stopped manager dropped.
             if (_stopping) break;
+            _delivery.next = i + 1;
+            if (!callers[i].callback) continue;  // aborted by an earlier caller
             ++cost;
-            if (caller.callback) caller.callback(load->path, ok, texture);
+            callers[i].callback(load->path, ok, texture);
         }
+        _delivery = Delivery();
+        if (texture) texture->release();
     }
     freeLoadInfo(load);
     if (!_stopping) --_pendingCount;
@@ -484,6 +530,8 @@ void ResourceMgr::addDownload(LoadInfo* load) {
         // Private: never listed in the HTTP manager, ticked only by the
         // download thread.
         _downloader = new HttpDownloader();
+        _downloadLimit = downloadLimit();
+        _downloader->setFileLimit(_downloadLimit, "resource_download_limit");
         _downloader->setCallback([this](const std::string& url, const std::string& path, const std::string& data,
                                         int size) { asyncDownloadCallback(url, path, data, size); });
     }
@@ -539,7 +587,7 @@ void ResourceMgr::transferFailed(LoadInfo* load, const std::string& relative) {
     _downloadQueue.push_back(load);
 }
 
-void ResourceMgr::asyncDownloadCallback(const std::string& /*url*/, const std::string& path,
+void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::string& path,
                                         const std::string& /*data*/, int size) {
     --_inFlightCount;
     std::string relative = path.size() >= _tempFolderLength ? path.substr(_tempFolderLength) : path;
@@ -550,17 +598,28 @@ void ResourceMgr::asyncDownloadCallback(const std::string& /*url*/, const std::s
     }
     LoadInfo* load = it->second;
     _inFlight.erase(it);
+    // The transfer's file goes by the exact name it was written under: the
+    // removal guard for scripts' paths would refuse a "." in it and leave it
+    // behind for good.
     if (size < 1) {
-        UtilEx::removeFile(path);  // an empty body leaves nothing behind
+        ::unlink(path.c_str());  // an empty body leaves nothing behind
+        if (_downloader->stoppedAtLimit(url)) {
+            // Larger than any resource: the same transfer again cannot be one.
+            log("ResourceMgr::download fail:%s, larger than %lld bytes (setting resource_download_limit)",
+                relative.c_str(), _downloadLimit);
+            pushResult(load);
+            return;
+        }
         transferFailed(load, relative);
         return;
     }
     std::string destination = _mainDataFolder + relative;
     log("ResourceMgr::download succ:%s, size:%d", relative.c_str(), size);
     if (!placeDownload(path, destination)) log("ResourceMgr::download place fail:%s", relative.c_str());
-    UtilEx::removeFile(path);
+    ::unlink(path.c_str());
     load->fullPath = destination;
     load->found = true;
+    load->downloaded = true;
     pushRequest(load);  // a failed placement shows up there as a failed read
 }
 

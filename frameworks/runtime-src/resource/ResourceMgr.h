@@ -55,6 +55,7 @@ public:
         PlistInfo* plistInfo = nullptr;
         bool ownsPlistInfo = false;  // parsed by the loader and not yet in the sheet table
         int version = 0;
+        bool downloaded = false;  // fullPath is the file this load's own transfer placed
     };
 
     struct CallbackInfo {
@@ -70,6 +71,15 @@ public:
     static constexpr int kMaxAttempts = 5;
     static constexpr int kTransferTimeoutSeconds = 50;
     static constexpr int kMaxVersionListLines = 10000;
+
+    // The largest file any resource can be: a picture at the image loader's
+    // pixel limit at 4 bytes a pixel, with the longest frame table a sheet's
+    // trailer can announce and the trailer itself. A download that brings
+    // more cannot be a resource.
+    static const long long kLargestResource;
+    // Where resource downloads stop: the setting "resource_download_limit",
+    // kLargestResource by default.
+    static long long downloadLimit();
 
     static ResourceMgr* getInstance();
     // Stops the threads and deletes the manager. Called from a load callback
@@ -138,6 +148,7 @@ private:
     void asyncDownloadFunc();
     void startTransfer(LoadInfo* load);
     void transferFailed(LoadInfo* load, const std::string& relative);
+    void dropDamagedDownload(LoadInfo* load);
     void asyncDownloadCallback(const std::string& url, const std::string& path, const std::string& data, int size);
     bool placeDownload(const std::string& from, const std::string& to);
 
@@ -146,6 +157,15 @@ private:
     cocos2d::TextureCache* _textureCache = nullptr;
     cocos2d::FileUtils* _fileUtils = nullptr;
     std::unordered_map<std::string, std::vector<CallbackInfo>> _waiting;
+    // The callers being called for one completed load: they are still
+    // waiting to hear, so an abort from one of them reaches those after it.
+    struct Delivery {
+        const std::string* path = nullptr;
+        std::vector<CallbackInfo>* callers = nullptr;
+        size_t next = 0;  // the first caller not yet called
+        PlistInfo* plistInfo = nullptr;  // counts one use for each caller
+    };
+    Delivery _delivery;
     float _idleTime = 0;
     bool _scheduled = false;
     std::atomic<bool> _stopping{false};
@@ -169,6 +189,7 @@ private:
     std::string _mainDataFolder;
     size_t _tempFolderLength = 0;
     int _inFlightCount = 0;  // download thread only
+    long long _downloadLimit = 0;  // set with the downloader
 
     std::unordered_map<std::string, std::unique_ptr<PlistInfo>> _plists;
     double _delayClearTime = 60.0;

@@ -41,6 +41,8 @@ public:
     SpriteSheetFile() = delete;
 
     static constexpr size_t kTrailerSize = 12;
+    // The longest table a trailer can announce: eight hexadecimal digits.
+    static constexpr unsigned long long kMaxTableLength = 0xFFFFFFFFull;
     // Table lines after the header that are looked at; later ones are ignored.
     static constexpr int kMaxFrameLines = 10000;
 

@@ -87,6 +87,13 @@ int64_t Settings::getInt(const char* key, int64_t def) const {
     return it->value.GetInt64();
 }
 
+int64_t Settings::getPositiveInt(const char* key, int64_t def) const {
+    const int64_t value = getInt(key, def);
+    if (value > 0) return value;
+    cocos2d::log("settings.json: \"%s\" must be above 0, using the default", key);
+    return def;
+}
+
 bool Settings::getBool(const char* key, bool def) const {
     auto it = _impl->doc.FindMember(key);
     if (it == _impl->doc.MemberEnd()) return def;

@@ -15,6 +15,9 @@ public:
 
     std::string getString(const char* key, const std::string& def) const;
     int64_t getInt(const char* key, int64_t def) const;
+    // An integer that must be above 0 (a size or a limit); any other value
+    // gives the default, with a log line.
+    int64_t getPositiveInt(const char* key, int64_t def) const;
     bool getBool(const char* key, bool def) const;
 
     // Replaces the loaded settings with the contents of `path` (tests only).

@@ -4,7 +4,7 @@ local d = cc.Director:getInstance()
 d:setOpenGLView(cc.GLView:createWithRect("t", {x = 0, y = 0, width = 64, height = 64}))
 local base = "http://127.0.0.1:" .. os.getenv("HTTP_PORT")
 local dir = cc.FileUtils:getInstance():getWritablePath() .. "files/dl/"
-local pending = 5
+local pending = 6
 local function done()
     pending = pending - 1
     if pending == 0 then AdapterToLua:endGame(false) end
@@ -40,3 +40,20 @@ up:setCallback(function(url, path, response, size)
     done()
 end)
 print("add upload", up:addRequest(base .. "/put/sent.txt", cc.FileUtils:getInstance():fullPathForFilename("data.txt"), 10))
+
+-- A handler that lets go of its own task and starts another task from inside.
+local first = HttpDownloader:create()
+first:retain()
+first:setCallback(function(url, path, body, size)
+    first:release()
+    first = nil
+    local second = HttpDownloader:create()
+    second:retain()
+    second:setCallback(function(u, p, b, s)
+        print("started from a handler", u:sub(#base + 1), s)
+        second:release()
+        done()
+    end)
+    print("add from a handler", second:addRequest(base .. "/files/data.txt?second", "", 10))
+end)
+first:addRequest(base .. "/files/data.txt?first", "", 10)

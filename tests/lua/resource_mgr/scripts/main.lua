@@ -36,6 +36,19 @@ rm:abortAsyncLoad("ui/s.sheet", h1)
 rm:abortAsyncLoad("ui/s.sheet", 12345)
 rm:asyncLoadTexture("missing.png", function(p, ok, t) print("missing", p, ok, t) end)
 
+-- An aborted load lets its function go at once, not at the manager's end.
+local function heldFunctions()
+    local n = 0
+    for _ in pairs(debug.getregistry()["toluafix_refid_function_mapping"]) do n = n + 1 end
+    return n
+end
+local held = heldFunctions()
+for i = 1, 50 do
+    local p = "aborted/" .. i .. ".png"
+    rm:abortAsyncLoad(p, rm:asyncLoadTexture(p, function() print("aborted caller heard", p) end))
+end
+print("held after 50 aborted loads", heldFunctions() - held)
+
 AdapterToLua:getInstance():setUpdateHandler(function(dt)
     if step == 1 then
         step = 2
@@ -58,14 +71,30 @@ AdapterToLua:getInstance():setUpdateHandler(function(dt)
         end)
     elseif step == 3 then
         step = 4
+        -- The first caller aborts the third; the second still hears.
+        local third
+        rm:asyncLoadTexture("a.png", function(p, ok, t)
+            rm:abortAsyncLoad("a.png", third)
+            print("first of three", ok)
+        end)
+        rm:asyncLoadTexture("a.png", function(p, ok, t)
+            print("second of three", ok)
+            step = 5
+        end)
+        third = rm:asyncLoadTexture("a.png", function() print("aborted sibling heard") end)
+    elseif step == 5 then
+        step = 6
+        held = heldFunctions()
         rm:asyncLoadTexture("a.png", function(p, ok, t)
             ResourceMgr:destroyInstance()
             print("destroyed in handler", ok)
-            step = 5
+            step = 7
         end)
         rm:asyncLoadTexture("a.png", function() print("second caller heard") end)
-    elseif step == 5 then
-        step = 6
+        rm:asyncLoadTexture("never/loaded.png", function() print("pending caller heard") end)
+    elseif step == 7 then
+        step = 8
+        print("held after the manager's end", heldFunctions() - held)
         print("new manager", ResourceMgr:getInstance() ~= rm)
         AdapterToLua:endGame(false)
     end
