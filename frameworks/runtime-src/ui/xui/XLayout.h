@@ -2,6 +2,7 @@
 #include <string>
 
 #include "2d/CCLayer.h"
+#include "XRetained.h"
 #include "XWidget.h"
 #include "renderer/CCRenderCommand.h"
 
@@ -55,7 +56,7 @@ private:
 
     bool _clippingEnabled = false;
     ClipState* _clip = nullptr;
-    LayerColor* _backGround = nullptr;  // a child; the child list owns it
+    Retained<LayerColor> _backGround;
 };
 
 }  // namespace xui

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "XLayout.h"
+#include "XRetained.h"
 #include "base/ccLog.h"
 
 namespace cocos2d {
@@ -141,7 +142,7 @@ protected:
     bool isHorizontal() const { return _direction == 2; }
 
     int _direction = 3;
-    XLayout* _inner = nullptr;
+    Retained<XLayout> _inner;
 
 private:
     enum Axis { AXIS_X, AXIS_Y };
