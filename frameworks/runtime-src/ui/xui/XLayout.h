@@ -50,6 +50,7 @@ private:
         CustomCommand endCommand;
     };
     ClipState* clipState();
+    XLayout* nearestClippingParent() const;
     LayerColor* backGround();
     void beginScissor();
     void endScissor();

@@ -41,5 +41,19 @@ private:
     Ref* _ref = nullptr;
 };
 
+// Holds a reference on an object for the scope: a listener called inside
+// may remove the widget from the scene, which would otherwise free it under
+// the code that goes on after the call.
+class Hold {
+public:
+    explicit Hold(Ref* r) : _r(r) { _r->retain(); }
+    ~Hold() { _r->release(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    Ref* _r;
+};
+
 }  // namespace xui
 }  // namespace cocos2d
