@@ -19,6 +19,14 @@ local function namedFrame(ctx)
     return frameName
 end
 
+-- The calls of a row: one without arguments for each name, and the others.
+local function plain(names, others)
+    for _, name in ipairs(names) do
+        others[name] = function(w) w[name](w) end
+    end
+    return others
+end
+
 local function touchable(w)
     w:setTouchEnabled(true)
     return w
@@ -33,20 +41,16 @@ return {
             return w
         end,
         skip = { create = factory, create9Sprite = factory },
-        calls = {
-            getCapInsets = function(w) w:getCapInsets() end,
-            getDescription = function(w) w:getDescription() end,
-            getRenderer = function(w) w:getRenderer() end,
-            getTextureRect = function(w) w:getTextureRect() end,
-            isGrey = function(w) w:isGrey() end,
-            isScale9Enabled = function(w) w:isScale9Enabled() end,
+        calls = plain({
+            "getCapInsets", "getDescription", "getRenderer", "getTextureRect", "isGrey", "isScale9Enabled"
+        }, {
             loadTexture = function(w, ctx) w:loadTexture(ctx.img2, false) end,
             setCapInsets = function(w) w:setCapInsets(rect(10, 5, 40, 20)) end,
             setContentSize = function(w) w:setContentSize(size(80, 40)) end,
             setGrey = function(w) w:setGrey(not w:isGrey()) end,
             setScale9Enabled = function(w) w:setScale9Enabled(not w:isScale9Enabled()) end,
             setTextureRect = function(w) w:setTextureRect(rect(0, 0, 30, 30)) end,
-        },
+        }),
     },
     {
         class = "XScale9Sprite",
@@ -59,12 +63,10 @@ return {
             create = factory, createWithSpriteFrame = factory, createWithSpriteFrameName = factory,
             createWithTexture = factory,
         },
-        calls = {
-            getCapInsets = function(w) w:getCapInsets() end,
-            getDescription = function(w) w:getDescription() end,
-            getTexture = function(w) w:getTexture() end,
-            getTextureRect = function(w) w:getTextureRect() end,
-            init = function(w) w:init() end,
+        calls = plain({
+            "getCapInsets", "getDescription", "getTexture", "getTextureRect", "init", "isGrey",
+            "isTextureRectRotated"
+        }, {
             -- Not the (insets, file) form: the (file, rect) form of the same count
             -- is tried first and logs its failed conversion.
             initWithFile = function(w, ctx)
@@ -81,8 +83,6 @@ return {
                 w:initWithSpriteFrameName(namedFrame(ctx), rect(5, 5, 10, 10))
             end,
             initWithTexture = function(w, ctx) w:initWithTexture(texture(ctx), rect(0, 0, 60, 30), rect(0, 0, 0, 0)) end,
-            isGrey = function(w) w:isGrey() end,
-            isTextureRectRotated = function(w) w:isTextureRectRotated() end,
             resizableSpriteWithCapInsets = function(w) w:resizableSpriteWithCapInsets(rect(5, 5, 10, 10)) end,
             setCapInsets = function(w) w:setCapInsets(rect(10, 5, 40, 20)) end,
             setGrey = function(w) w:setGrey(not w:isGrey()) end,
@@ -94,7 +94,7 @@ return {
             updateWithTexture = function(w, ctx)
                 w:updateWithTexture(texture(ctx), rect(0, 0, 60, 30), rect(0, 0, 0, 0), false)
             end,
-        },
+        }),
     },
     {
         class = "XButton",
@@ -105,20 +105,11 @@ return {
             return w
         end,
         skip = { create = factory, create9Sprite = factory },
-        calls = {
-            getCapInsets = function(w) w:getCapInsets() end,
-            getDescription = function(w) w:getDescription() end,
-            getDisabledImage = function(w) w:getDisabledImage() end,
-            getNormalImage = function(w) w:getNormalImage() end,
-            getSelectedImage = function(w) w:getSelectedImage() end,
-            getTitleColor = function(w) w:getTitleColor() end,
-            getTitleFontName = function(w) w:getTitleFontName() end,
-            getTitleFontSize = function(w) w:getTitleFontSize() end,
-            getTitleLabel = function(w) w:getTitleLabel() end,
-            getTitleText = function(w) w:getTitleText() end,
-            isScale9Enabled = function(w) w:isScale9Enabled() end,
-            isToggle = function(w) w:isToggle() end,
-            isTogglePressed = function(w) w:isTogglePressed() end,
+        calls = plain({
+            "getCapInsets", "getDescription", "getDisabledImage", "getNormalImage", "getSelectedImage",
+            "getTitleColor", "getTitleFontName", "getTitleFontSize", "getTitleLabel", "getTitleText",
+            "isScale9Enabled", "isToggle", "isTogglePressed"
+        }, {
             loadTextureDisabled = function(w, ctx) w:loadTextureDisabled(ctx.img2, false) end,
             loadTextureNormal = function(w, ctx) w:loadTextureNormal(ctx.img, false) end,
             loadTextureSelected = function(w, ctx) w:loadTextureSelected(ctx.img2, false) end,
@@ -133,7 +124,7 @@ return {
             setTitleText = function(w) w:setTitleText("title") end,
             setToggle = function(w) w:setToggle(not w:isToggle()) end,
             setTogglePressed = function(w) w:setTogglePressed(not w:isTogglePressed()) end,
-        },
+        }),
     },
     {
         class = "XCheckBox",
@@ -143,9 +134,9 @@ return {
             return w
         end,
         skip = { create = factory },
-        calls = {
-            getDescription = function(w) w:getDescription() end,
-            isSelected = function(w) w:isSelected() end,
+        calls = plain({
+            "getDescription", "isSelected"
+        }, {
             loadTextureBgDisabled = function(w, ctx) w:loadTextureBgDisabled(ctx.img, false) end,
             loadTextureBgNormal = function(w, ctx) w:loadTextureBgNormal(ctx.img, false) end,
             loadTextureBgSeleted = function(w, ctx) w:loadTextureBgSeleted(ctx.img2, false) end,
@@ -157,7 +148,7 @@ return {
                 w:setEnabled(false)
                 w:setEnabled(true)
             end,
-        },
+        }),
     },
     {
         class = "XLoadingBar",
@@ -168,15 +159,12 @@ return {
             return w
         end,
         skip = { create = factory },
-        calls = {
+        calls = plain({
+            "getCapInsets", "getDescription", "getPercent", "getRendererPercent", "isScale9Enabled"
+        }, {
             addLoadingEventListener = function(w)
                 w:addLoadingEventListener(function(s, p) s:getCapInsets() end)
             end,
-            getCapInsets = function(w) w:getCapInsets() end,
-            getDescription = function(w) w:getDescription() end,
-            getPercent = function(w) w:getPercent() end,
-            getRendererPercent = function(w) w:getRendererPercent() end,
-            isScale9Enabled = function(w) w:isScale9Enabled() end,
             loadBgTexture = function(w, ctx) w:loadBgTexture(ctx.img2, false) end,
             loadTexture = function(w, ctx) w:loadTexture(ctx.img, false) end,
             setCapInsets = function(w) w:setCapInsets(rect(10, 5, 40, 20)) end,
@@ -188,7 +176,7 @@ return {
                 w:setPercent(90, 500)
             end,
             setScale9Enabled = function(w) w:setScale9Enabled(not w:isScale9Enabled()) end,
-        },
+        }),
     },
     {
         class = "XSlider",
@@ -198,21 +186,14 @@ return {
             return w
         end,
         skip = { create = factory, create9Sprite = factory },
-        calls = {
+        calls = plain({
+            "getBallImage", "getBarCapInsets", "getBarImage", "getDescription", "getMaxPercent",
+            "getMinPercent", "getPercent", "getProgress", "getProgressCapInsets", "isBarScale9Enabled",
+            "isProgressScale9Enabled"
+        }, {
             addSliderEventListener = function(w)
                 w:addSliderEventListener(function(s, p) s:getBallImage() end)
             end,
-            getBallImage = function(w) w:getBallImage() end,
-            getBarCapInsets = function(w) w:getBarCapInsets() end,
-            getBarImage = function(w) w:getBarImage() end,
-            getDescription = function(w) w:getDescription() end,
-            getMaxPercent = function(w) w:getMaxPercent() end,
-            getMinPercent = function(w) w:getMinPercent() end,
-            getPercent = function(w) w:getPercent() end,
-            getProgress = function(w) w:getProgress() end,
-            getProgressCapInsets = function(w) w:getProgressCapInsets() end,
-            isBarScale9Enabled = function(w) w:isBarScale9Enabled() end,
-            isProgressScale9Enabled = function(w) w:isProgressScale9Enabled() end,
             loadTextureBall = function(w, ctx) w:loadTextureBall(ctx.img2, false) end,
             loadTextureBar = function(w, ctx) w:loadTextureBar(ctx.img2, false) end,
             loadTextureProgress = function(w, ctx) w:loadTextureProgress(ctx.img, false) end,
@@ -224,23 +205,24 @@ return {
             setPercent = function(w) w:setPercent(50) end,
             setProgressCapInsets = function(w) w:setProgressCapInsets(rect(10, 5, 40, 20)) end,
             setProgressScale9Enabled = function(w) w:setProgressScale9Enabled(not w:isProgressScale9Enabled()) end,
-        },
+        }),
     },
     {
         class = "XJoystick",
         make = function(ctx) return XJoystick:create(ctx.img, ctx.img2, false) end,
         skip = { create = factory },
-        calls = {
+        calls = plain({
+            "getDescription"
+        }, {
             addJoystickEventListener = function(w)
                 w:addJoystickEventListener(function(s, t, dx, dy) s:setRadius(20) end)
             end,
-            getDescription = function(w) w:getDescription() end,
             loadTextureBg = function(w, ctx) w:loadTextureBg(ctx.img, false) end,
             loadTextureJoystick = function(w, ctx) w:loadTextureJoystick(ctx.img2, false) end,
             loadTextures = function(w, ctx) w:loadTextures(ctx.img, ctx.img2, false) end,
             setEventInterval = function(w) w:setEventInterval(0) end,
             setRadius = function(w) w:setRadius(25) end,
-        },
+        }),
     },
     {
         class = "XText",
@@ -251,24 +233,13 @@ return {
             return w
         end,
         skip = { create = factory },
-        calls = {
-            disableEffect = function(w) w:disableEffect() end,
+        calls = plain({
+            "disableEffect", "enableShadow", "getContentSize", "getDescription", "getDimensions",
+            "getFontName", "getFontSize", "getHorizontalAlignment", "getLabel", "getString", "getTextColor",
+            "getUnderLine", "getVerticalAlignment", "isIgnoreSize", "isSystemFont"
+        }, {
             enableGlow = function(w) w:enableGlow(red4) end,
             enableOutline = function(w) w:enableOutline(red4, 2) end,
-            enableShadow = function(w) w:enableShadow() end,
-            getContentSize = function(w) w:getContentSize() end,
-            getDescription = function(w) w:getDescription() end,
-            getDimensions = function(w) w:getDimensions() end,
-            getFontName = function(w) w:getFontName() end,
-            getFontSize = function(w) w:getFontSize() end,
-            getHorizontalAlignment = function(w) w:getHorizontalAlignment() end,
-            getLabel = function(w) w:getLabel() end,
-            getString = function(w) w:getString() end,
-            getTextColor = function(w) w:getTextColor() end,
-            getUnderLine = function(w) w:getUnderLine() end,
-            getVerticalAlignment = function(w) w:getVerticalAlignment() end,
-            isIgnoreSize = function(w) w:isIgnoreSize() end,
-            isSystemFont = function(w) w:isSystemFont() end,
             setColor = function(w) w:setColor(white) end,
             setDimensions = function(w) w:setDimensions(size(100, 0)) end,
             setFontName = function(w, ctx) w:setFontName(ctx.font) end,
@@ -279,7 +250,7 @@ return {
             setTextColor = function(w) w:setTextColor(red4) end,
             setUnderLine = function(w) w:setUnderLine(not w:getUnderLine()) end,
             setVerticalAlignment = function(w) w:setVerticalAlignment(1) end,
-        },
+        }),
     },
     {
         class = "XLayout",
@@ -292,11 +263,9 @@ return {
             return w
         end,
         skip = { create = factory },
-        calls = {
-            getBackGroundColor = function(w) w:getBackGroundColor() end,
-            getBackGroundColorOpacity = function(w) w:getBackGroundColorOpacity() end,
-            getDescription = function(w) w:getDescription() end,
-            isClippingEnabled = function(w) w:isClippingEnabled() end,
+        calls = plain({
+            "getBackGroundColor", "getBackGroundColorOpacity", "getDescription", "isClippingEnabled"
+        }, {
             removeAllChildrenExInner = function(w, ctx)
                 w:addChild(XImage:create(ctx.img, false))
                 w:removeAllChildrenExInner()
@@ -305,7 +274,7 @@ return {
             setBackGroundColor = function(w) w:setBackGroundColor(white) end,
             setBackGroundColorOpacity = function(w) w:setBackGroundColorOpacity(128) end,
             setClippingEnabled = function(w) w:setClippingEnabled(true) end,
-        },
+        }),
     },
     {
         class = "XScrollView",
@@ -319,30 +288,20 @@ return {
             return w
         end,
         skip = { create = factory },
-        calls = {
+        calls = plain({
+            "getDescription", "getInnerContainer", "getInnerContainerSize", "getInnerPosition",
+            "getScorllDirection", "isBounceEnabled", "jumpToBottom", "jumpToBottomLeft", "jumpToBottomRight",
+            "jumpToLeft", "jumpToRight", "jumpToTop", "jumpToTopLeft", "jumpToTopRight"
+        }, {
             addScrollEventListener = function(w)
                 w:addScrollEventListener(function(s, t, dx, dy) s:getInnerPosition() end)
             end,
-            getDescription = function(w) w:getDescription() end,
-            getInnerContainer = function(w) w:getInnerContainer() end,
-            getInnerContainerSize = function(w) w:getInnerContainerSize() end,
-            getInnerPosition = function(w) w:getInnerPosition() end,
-            getScorllDirection = function(w) w:getScorllDirection() end,
-            isBounceEnabled = function(w) w:isBounceEnabled() end,
-            jumpToBottom = function(w) w:jumpToBottom() end,
-            jumpToBottomLeft = function(w) w:jumpToBottomLeft() end,
-            jumpToBottomRight = function(w) w:jumpToBottomRight() end,
-            jumpToLeft = function(w) w:jumpToLeft() end,
             jumpToPercentBoth = function(w) w:jumpToPercentBoth({ x = 30, y = 30 }) end,
             jumpToPercentHorizontal = function(w) w:jumpToPercentHorizontal(40) end,
             jumpToPercentVertical = function(w) w:jumpToPercentVertical(40) end,
             jumpToPosition = function(w) w:jumpToPosition({ x = -20, y = -20 }) end,
             jumpToPositionX = function(w) w:jumpToPositionX(-10) end,
             jumpToPositionY = function(w) w:jumpToPositionY(-10) end,
-            jumpToRight = function(w) w:jumpToRight() end,
-            jumpToTop = function(w) w:jumpToTop() end,
-            jumpToTopLeft = function(w) w:jumpToTopLeft() end,
-            jumpToTopRight = function(w) w:jumpToTopRight() end,
             -- A pair, so that the view ends both calls in the running scene.
             onEnter = function(w) w:onExit() w:onEnter() end,
             onExit = function(w) w:onExit() w:onEnter() end,
@@ -367,7 +326,7 @@ return {
             setBounceEnabled = function(w) w:setBounceEnabled(not w:isBounceEnabled()) end,
             setInnerContainerSize = function(w) w:setInnerContainerSize(size(250, 150)) end,
             setScorllDirection = function(w) w:setScorllDirection(3) end,
-        },
+        }),
     },
     {
         class = "XListView",
@@ -378,43 +337,35 @@ return {
             return w
         end,
         skip = { create = factory },
-        calls = {
+        calls = plain({
+            "getCurIndex", "getDescription", "getGravity", "getItems", "getItemsInterval", "getMargin",
+            "moveFrontToLast", "refreshView", "removeFirstItem", "removeLastItem", "requestRefreshView"
+        }, {
             addListEventListener = function(w)
                 w:addListEventListener(function(s, t, index) s:getItem(index) end)
             end,
-            getCurIndex = function(w) w:getCurIndex() end,
-            getDescription = function(w) w:getDescription() end,
-            getGravity = function(w) w:getGravity() end,
             getIndex = function(w) w:getIndex(w:getItem(0) or XLayout:create()) end,
             getItem = function(w) w:getItem(1) end,
-            getItems = function(w) w:getItems() end,
-            getItemsInterval = function(w) w:getItemsInterval() end,
-            getMargin = function(w) w:getMargin() end,
             insertItem = function(w, ctx) w:insertItem(touchable(XImage:create(ctx.img2, false)), 0) end,
-            moveFrontToLast = function(w) w:moveFrontToLast() end,
             pushBackItem = function(w, ctx) w:pushBackItem(touchable(XImage:create(ctx.img, false))) end,
             pushFrontItem = function(w, ctx) w:pushFrontItem(touchable(XImage:create(ctx.img, false))) end,
-            refreshView = function(w) w:refreshView() end,
             -- The list is filled again at once: the driver's touches land on items.
             removeAllItems = function(w, ctx)
                 w:removeAllItems()
                 for _ = 1, 3 do w:pushBackItem(touchable(XImage:create(ctx.img, false))) end
             end,
-            removeFirstItem = function(w) w:removeFirstItem() end,
             removeItem = function(w, ctx)
                 local item = XLayout:create(20, 20)
                 w:pushBackItem(item)
                 w:removeItem(item)
             end,
             removeItemByIndex = function(w) w:removeItemByIndex(1) end,
-            removeLastItem = function(w) w:removeLastItem() end,
-            requestRefreshView = function(w) w:requestRefreshView() end,
             setGravity = function(w) w:setGravity(1) end,
             setInnerContainerSize = function(w) w:setInnerContainerSize(size(300, 300)) end,
             setItemsInterval = function(w) w:setItemsInterval(3) end,
             setMargin = function(w) w:setMargin(2) end,
             setScorllDirection = function(w) w:setScorllDirection(1) end,
-        },
+        }),
     },
     {
         class = "XPageView",
@@ -429,39 +380,34 @@ return {
             return w
         end,
         skip = { create = factory },
-        calls = {
+        calls = plain({
+            "getCurIndex", "getDescription", "getPageCount", "getPages", "refreshView", "removeFirstPage",
+            "removeLastPage", "requestRefreshView"
+        }, {
             addPageEventListener = function(w)
                 w:addPageEventListener(function(s, index) s:getPage(index) end)
             end,
             addWidgetToPage = function(w, ctx) w:addWidgetToPage(XImage:create(ctx.img2, false), 0) end,
-            getCurIndex = function(w) w:getCurIndex() end,
-            getDescription = function(w) w:getDescription() end,
             getIndex = function(w) w:getIndex(w:getPage(0) or XLayout:create()) end,
             getPage = function(w) w:getPage(1) end,
-            getPageCount = function(w) w:getPageCount() end,
-            getPages = function(w) w:getPages() end,
             insertPage = function(w) w:insertPage(XLayout:create(100, 60), 1) end,
             jumpToPage = function(w) w:jumpToPage(1) end,
             pushBackPage = function(w) w:pushBackPage(XLayout:create(100, 60)) end,
             pushFrontPage = function(w) w:pushFrontPage(XLayout:create(100, 60)) end,
-            refreshView = function(w) w:refreshView() end,
             removeAllPages = function(w)
                 w:removeAllPages()
                 for _ = 1, 2 do w:pushBackPage(XLayout:create(100, 60)) end
             end,
-            removeFirstPage = function(w) w:removeFirstPage() end,
-            removeLastPage = function(w) w:removeLastPage() end,
             removePage = function(w)
                 local page = XLayout:create(100, 60)
                 w:pushBackPage(page)
                 w:removePage(page)
             end,
             removePageByIndex = function(w) w:removePageByIndex(1) end,
-            requestRefreshView = function(w) w:requestRefreshView() end,
             scrollToPage = function(w) w:scrollToPage(0) end,
             setInnerContainerSize = function(w) w:setInnerContainerSize(size(300, 60)) end,
             setScorllDirection = function(w) w:setScorllDirection(2) end,
-        },
+        }),
     },
     {
         class = "XRichText",
@@ -477,20 +423,14 @@ return {
             return w
         end,
         skip = { create = factory },
-        calls = {
-            getDescription = function(w) w:getDescription() end,
-            getHorizontalAlignment = function(w) w:getHorizontalAlignment() end,
-            getInnerContainerSize = function(w) w:getInnerContainerSize() end,
-            getMaxLine = function(w) w:getMaxLine() end,
-            getVerticalAlignment = function(w) w:getVerticalAlignment() end,
-            getVerticalSpace = function(w) w:getVerticalSpace() end,
-            getinnerContainer = function(w) w:getinnerContainer() end,
+        calls = plain({
+            "getDescription", "getHorizontalAlignment", "getInnerContainerSize", "getMaxLine",
+            "getVerticalAlignment", "getVerticalSpace", "getinnerContainer", "isClippingContent",
+            "isIgnoreSize", "refreshView", "requestRefreshView"
+        }, {
             insertElement = function(w, ctx) w:insertElement(XRichElementText:create("in", ctx.font, 16), 0) end,
-            isClippingContent = function(w) w:isClippingContent() end,
-            isIgnoreSize = function(w) w:isIgnoreSize() end,
             pushBackElement = function(w, ctx) w:pushBackElement(XRichElementText:create("more", ctx.font, 16)) end,
             pushBackImage = function(w, ctx) w:pushBackImage(ctx.img2, false) end,
-            refreshView = function(w) w:refreshView() end,
             -- Filled again at once, so the next layout has runs to cut.
             removeAllElements = function(w, ctx)
                 w:removeAllElements()
@@ -503,13 +443,12 @@ return {
                 w:pushBackElement(e)
                 w:removeElement(0)
             end,
-            requestRefreshView = function(w) w:requestRefreshView() end,
             setHorizontalAlignment = function(w) w:setHorizontalAlignment((w:getHorizontalAlignment() + 1) % 3) end,
             setIgnoreSize = function(w) w:setIgnoreSize(not w:isIgnoreSize()) end,
             setMaxLine = function(w) w:setMaxLine(3) end,
             setVerticalAlignment = function(w) w:setVerticalAlignment((w:getVerticalAlignment() + 1) % 3) end,
             setVerticalSpace = function(w) w:setVerticalSpace(2) end,
-        },
+        }),
     },
     {
         class = "XEditBox",
@@ -519,20 +458,13 @@ return {
             return w
         end,
         skip = { create = factory },
-        calls = {
+        calls = plain({
+            "getAdjustHeight", "getDescription", "getHorizontalAlignment", "getInputFlag", "getInputMode",
+            "getMaxLength", "getPlaceHolder", "getReturnType", "getText", "getVerticalAlignment"
+        }, {
             addEditBoxEventListener = function(w)
                 w:addEditBoxEventListener(function(s, t) s:setText(s:getText()) end)
             end,
-            getAdjustHeight = function(w) w:getAdjustHeight() end,
-            getDescription = function(w) w:getDescription() end,
-            getHorizontalAlignment = function(w) w:getHorizontalAlignment() end,
-            getInputFlag = function(w) w:getInputFlag() end,
-            getInputMode = function(w) w:getInputMode() end,
-            getMaxLength = function(w) w:getMaxLength() end,
-            getPlaceHolder = function(w) w:getPlaceHolder() end,
-            getReturnType = function(w) w:getReturnType() end,
-            getText = function(w) w:getText() end,
-            getVerticalAlignment = function(w) w:getVerticalAlignment() end,
             setAnchorPoint = function(w) w:setAnchorPoint({ x = 0.5, y = 0.5 }) end,
             setFont = function(w) w:setFont("DejaVu Sans", 18) end,
             setFontColor = function(w) w:setFontColor(white) end,
@@ -551,6 +483,6 @@ return {
             setText = function(w) w:setText("text") end,
             setVerticalAlignment = function(w) w:setVerticalAlignment(0) end,
             setVisible = function(w) w:setVisible(true) end,
-        },
+        }),
     },
 }
