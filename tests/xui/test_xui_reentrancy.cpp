@@ -181,6 +181,16 @@ TEST_F(XuiReentrancy, AListenerMayReplaceItselfAndGoOnWithWhatItHolds) {
 // widget, or remove and re-create it, or move it to another parent.
 TEST_F(XuiReentrancy, WidgetsOwnListenersMayRemoveOrMoveThem) {
     int clicks = 0;
+    auto joystickRemovedOn = [this](JoystickEventType when) {
+        return [this, when] {
+            XJoystick* j = XJoystick::create("re_a", "re_b", true);
+            j->setPosition(240, 160);
+            scene->addChild(j);
+            j->addJoystickEventListener([j, when](Ref*, JoystickEventType t, float, float) {
+                if (t == when) j->removeFromParent();
+            });
+        };
+    };
     struct Case {
         const char* name;
         std::function<void()> setUp;
@@ -188,26 +198,8 @@ TEST_F(XuiReentrancy, WidgetsOwnListenersMayRemoveOrMoveThem) {
         int clicks;
         int held = 0;  // frames between the press and the release
     } cases[] = {
-        {"joystick removed on ENDED",
-         [&] {
-             XJoystick* j = XJoystick::create("re_a", "re_b", true);
-             j->setPosition(240, 160);
-             scene->addChild(j);
-             j->addJoystickEventListener([j](Ref*, JoystickEventType t, float, float) {
-                 if (t == JoystickEventType::ENDED) j->removeFromParent();
-             });
-         },
-         0, 0},
-        {"joystick removed on BEGAN",
-         [&] {
-             XJoystick* j = XJoystick::create("re_a", "re_b", true);
-             j->setPosition(240, 160);
-             scene->addChild(j);
-             j->addJoystickEventListener([j](Ref*, JoystickEventType t, float, float) {
-                 if (t == JoystickEventType::BEGAN) j->removeFromParent();
-             });
-         },
-         0, 0},
+        {"joystick removed on ENDED", joystickRemovedOn(JoystickEventType::ENDED), 0, 0},
+        {"joystick removed on BEGAN", joystickRemovedOn(JoystickEventType::BEGAN), 0, 0},
         {"edit box removed when editing begins",
          [&] {
              XEditBox* b = XEditBox::create(Size(100, 30), "re_a", Rect::ZERO, true);
