@@ -249,6 +249,41 @@ TEST_F(XuiReentrancy, WidgetsOwnListenersMayRemoveOrMoveThem) {
              b->addClickEventListener([&clicks](Ref*) { ++clicks; });
          },
          1, 1},
+        {"check box removed by its click",
+         [&] {
+             XCheckBox* b = XCheckBox::create("re_a", "re_b", true);
+             b->setPosition(240, 160);
+             scene->addChild(b);
+             b->addClickEventListener([b, &clicks](Ref*) {
+                 ++clicks;
+                 b->removeFromParent();
+             });
+         },
+         0, 1},
+        {"slider removed by its listener under the finger",
+         [&] {
+             XSlider* s = XSlider::create("re_b", "re_a", "re_a", true);
+             s->setPercent(45);  // the ball under the tap, the value under it 50
+             s->setPosition(240, 160);
+             scene->addChild(s);
+             s->addSliderEventListener([s, &clicks](Ref*, float) {
+                 ++clicks;
+                 s->removeFromParent();
+             });
+         },
+         0, 1},
+        {"loading bar removed by its listener while it animates",
+         [&] {
+             XLoadingBar* b = XLoadingBar::create("re_a", true);
+             b->setPosition(100, 100);
+             scene->addChild(b);
+             b->addLoadingEventListener([b, &clicks](Ref*, float) {
+                 ++clicks;
+                 b->removeFromParent();
+             });
+             b->setPercent(100, 50);
+         },
+         0, 1},
         {"image removed by its long touch",
          [&] {
              XImage* i = XImage::create("re_a", true);
