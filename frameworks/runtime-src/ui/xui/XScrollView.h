@@ -3,7 +3,6 @@
 #include <string>
 
 #include "XLayout.h"
-#include "XRetained.h"
 #include "base/ccLog.h"
 
 namespace cocos2d {
