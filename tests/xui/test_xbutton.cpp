@@ -236,4 +236,30 @@ TEST_F(CheckBox, TheCrossesFollowSelectedEnabledAndTheDisabledCross) {
     EXPECT_FALSE(box->getCrossImage()->isVisible());
 }
 
+// Five pictures of five sizes: each part shows the one its argument names,
+// through the six-argument create and through loadTextures.
+TEST_F(CheckBox, LoadTexturesTakesTheCrossSecondAndTheSelectedBackgroundThird) {
+    const std::string bg = xuitest::solidPicture("order_bg.png", 40, 40, Color4B(1, 1, 1, 255));
+    const std::string cross = xuitest::solidPicture("order_cross.png", 12, 12, Color4B(2, 2, 2, 255));
+    const std::string bgSelected = xuitest::solidPicture("order_bg_on.png", 44, 44, Color4B(3, 3, 3, 255));
+    const std::string bgDisabled = xuitest::solidPicture("order_bg_off.png", 48, 48, Color4B(4, 4, 4, 255));
+    const std::string crossDisabled = xuitest::solidPicture("order_cross_off.png", 16, 16, Color4B(5, 5, 5, 255));
+    XCheckBox* made = XCheckBox::create(bg, cross, bgSelected, bgDisabled, crossDisabled, false);
+    XCheckBox* loaded = XCheckBox::create();
+    loaded->loadTextures(bg, cross, bgSelected, bgDisabled, crossDisabled, false);
+    for (XCheckBox* box : {made, loaded}) {
+        SCOPED_TRACE(box == made ? "create" : "loadTextures");
+        XButton* background = box->getBackgroundButton();
+        EXPECT_EQ(background->getNormalImage()->getContentSize(), Size(40, 40));
+        ASSERT_NE(background->getSelectedImage(), nullptr);
+        EXPECT_EQ(background->getSelectedImage()->getContentSize(), Size(44, 44));
+        ASSERT_NE(background->getDisabledImage(), nullptr);
+        EXPECT_EQ(background->getDisabledImage()->getContentSize(), Size(48, 48));
+        EXPECT_EQ(box->getCrossImage()->getContentSize(), Size(12, 12));
+        ASSERT_NE(box->getCrossDisabledImage(), nullptr);
+        EXPECT_EQ(box->getCrossDisabledImage()->getContentSize(), Size(16, 16));
+        EXPECT_EQ(box->getContentSize(), Size(40, 40));
+    }
+}
+
 }  // namespace

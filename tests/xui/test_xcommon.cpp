@@ -77,7 +77,11 @@ TEST(XCommonUtf8, TheThreeCutsOnATable) {
         {CHARS, kA + kE + kZh, 0, ""},
         {CHARS, kA + kE + kZh, -1, kA + kE + kZh},
         {CHARS, kSmile + kA, 2, kSmile},
-        {CHARS, kSmile + kA, 1, ""},  // between the two units of a surrogate pair
+        // A count that falls between the two units of a surrogate pair cuts
+        // before the pair, never through it.
+        {CHARS, kSmile + kA, 1, ""},
+        {CHARS, "ab" + kSmile + "cd", 3, "ab"},
+        {CHARS, "ab" + kSmile + "cd", 4, "ab" + kSmile},
         {CHARS, "\xFF", 0, "\xFF"},
         {CHARS, "\xFF", -1, ""},
         // Width: wide units take 2; the first unit that does not fit ends it.
@@ -88,6 +92,9 @@ TEST(XCommonUtf8, TheThreeCutsOnATable) {
         {WIDTH, kZh + kZh, -5, kZh + kZh},
         {WIDTH, kZh + kZh, 4, kZh + kZh},
         {WIDTH, kSmile, 1, ""},
+        {WIDTH, "ab" + kSmile + "cd", 3, "ab"},
+        {WIDTH, "ab" + kSmile + "cd", 4, "ab" + kSmile},
+        {WIDTH, "ab" + kSmile + "cd", 5, "ab" + kSmile + "c"},
         {WIDTH, "\xFF", 0, "\xFF"},
         {WIDTH, "", 0, ""},
     };

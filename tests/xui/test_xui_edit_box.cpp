@@ -97,14 +97,17 @@ TEST_F(XuiEditBox, ATapThatEndsInsideEditsInTheDialogBeforeTheBoxsOwnEvents) {
 }
 
 TEST_F(XuiEditBox, ALongTextIsOfferedCutAtAWholeCharacter) {
-    std::string text(1022, 'a');
-    text += "\xc3\xa9";  // a two-byte character across the 1,023rd byte
-    text += "tail";
-    box->setText(text);
     dialog(0, "");
-    tap(240, 160);
-    EXPECT_EQ(offeredText, std::string(1022, 'a'));
-    EXPECT_EQ(box->getText(), text);
+    // A two-byte character, and one of four bytes (a surrogate pair in
+    // UTF-16), across the 1,023rd byte.
+    for (const std::string character : {"\xc3\xa9", "\xf0\x9f\x98\x80"}) {
+        SCOPED_TRACE(character.size());
+        const std::string text = std::string(1021, 'a') + "b" + character + "tail";
+        box->setText(text);
+        tap(240, 160);
+        EXPECT_EQ(offeredText, std::string(1021, 'a') + "b");
+        EXPECT_EQ(box->getText(), text);
+    }
     box->setText(std::string(2000, 'b'));
     tap(240, 160);
     EXPECT_EQ(offeredText, std::string(1023, 'b'));
@@ -120,6 +123,8 @@ TEST_F(XuiEditBox, PasswordModePlaceholderAndStoredValues) {
     box->setText("ab\xc3\xa9");
     EXPECT_EQ(shown->getString(), "***");
     EXPECT_EQ(box->getText(), "ab\xc3\xa9");
+    box->setText("a\xf0\x9f\x98\x80");  // one star for a character of two UTF-16 units
+    EXPECT_EQ(shown->getString(), "**");
     EXPECT_FALSE(placeholder->isVisible());
     box->setText("");
     EXPECT_TRUE(placeholder->isVisible());

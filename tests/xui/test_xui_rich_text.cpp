@@ -8,6 +8,7 @@
 
 #include "2d/CCDrawNode.h"
 #include "2d/CCLabel.h"
+#include "base/ccUTF8.h"
 #include "XuiPictures.h"
 #include "support/LogCapture.h"
 #include "ui/xui/XLayout.h"
@@ -155,6 +156,51 @@ TEST_F(XuiRichText, ARunIsCutByItsAverageUnitWidthAndAWideNodeStandsAlone) {
     EXPECT_EQ(nodes[0]->getTag(), 1);
     EXPECT_EQ(nodes[0]->getContentSize(), Size(16, 16));
     EXPECT_NE(log.text().find("XRichText::format() error elmtImage->m_filePath:no/such/icon.png"), std::string::npos);
+}
+
+// Every cut of a run keeps a surrogate pair whole, whatever the width: the
+// labels made, joined, are the run, and each holds valid UTF-8 (a lone
+// surrogate would leave a label empty). From about 38 points the estimate of
+// the first cut is 3 of the run's 6 units, between the pair's halves: it
+// moves back to "ab". Narrower lines start with the forced one-unit cut.
+TEST_F(XuiRichText, ACutNeverSeparatesASurrogatePair) {
+    const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    const std::string text = "ab" + smile + "cd";
+    auto element = [](const std::string& t) {
+        return XRichElementText::create(t, "DejaVu Sans", 20, Color3B(255, 255, 255), 255);
+    };
+    const float full = Label::createWithSystemFont(text, "DejaVu Sans", 20)->getContentSize().width;
+    int insidePair = 0;
+    for (int width = 1; width <= 48; ++width) {
+        SCOPED_TRACE(width);
+        XRichText* r = rich(static_cast<float>(width), 200);
+        r->pushBackElement(element(text));
+        r->refreshView();
+        std::vector<std::string> pieces;
+        std::string joined;
+        for (Node* n : renderers(r)) {
+            pieces.push_back(textOf(n));
+            std::u16string units;
+            EXPECT_FALSE(pieces.back().empty());
+            EXPECT_TRUE(StringUtils::UTF8ToUTF16(pieces.back(), units));
+            joined += pieces.back();
+        }
+        EXPECT_EQ(joined, text);
+        // The estimate of the first cut, in units.
+        const int k = static_cast<int>(6 * (width / full));
+        if (k == 3) {
+            ++insidePair;
+            EXPECT_EQ(pieces.front(), "ab");
+        }
+    }
+    EXPECT_GT(insidePair, 0);
+    // The forced first piece of an empty line takes the whole pair.
+    XRichText* narrow = rich(1, 200);
+    narrow->pushBackElement(element(smile + "a"));
+    narrow->refreshView();
+    std::vector<std::string> pieces;
+    for (Node* n : renderers(narrow)) pieces.push_back(textOf(n));
+    EXPECT_EQ(pieces, (std::vector<std::string>{smile, "a"}));
 }
 
 TEST_F(XuiRichText, ACjkRunTwiceTheFreeWidthSplitsAboutInHalf) {

@@ -142,14 +142,32 @@ TEST_F(XuiText, TheUnderlineFollowsAlignmentAndWidthAtTheNextRefresh) {
         EXPECT_TRUE(found);
         t->removeFromParent();
     }
-    // Off clears the line but keeps the node; the colour follows at the refresh.
+    // Off clears the line but keeps the node.
     XText* t = XText::create("x", kDejaVu, 20);
     t->setUnderLine(true);
     t->getContentSize();
     DrawNode* line = t->getUnderLineNode();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->getTriangles().empty());
     t->setUnderLine(false);
     t->getContentSize();
     EXPECT_EQ(t->getUnderLineNode(), line);
+    EXPECT_TRUE(line->getTriangles().empty());
+    scene->addChild(t);
+    frame();
+    for (const GLRecord& e : GL::getRecord())
+        EXPECT_FALSE(e.type == GLRecord::Type::Command && e.nodeClass == "cocos2d::DrawNode" && !e.triangles.empty());
+    // On again: the line takes the label's colour at the refresh after a
+    // colour change, not at the change.
+    t->setUnderLine(true);
+    t->getContentSize();
+    ASSERT_FALSE(line->getTriangles().empty());
+    EXPECT_EQ(line->getTriangles()[0].colors, Color4B(255, 255, 255, 255));
+    t->setColor(Color3B(255, 0, 0));
+    EXPECT_EQ(line->getTriangles()[0].colors, Color4B(255, 255, 255, 255));
+    t->setString("y");
+    t->getContentSize();
+    EXPECT_EQ(line->getTriangles()[0].colors, Color4B(255, 0, 0, 255));
 }
 
 TEST_F(XuiText, FlipsTurnTheLabel) {

@@ -91,14 +91,14 @@ void XButton::loadTextures(const std::string& normal, const std::string& selecte
 }
 
 void XButton::setScale9Enabled(bool enabled) {
-    for (XImage* image : {_normalImage, _selectedImage, _disabledImage})
+    for (XImage* image : {_normalImage.get(), _selectedImage.get(), _disabledImage.get()})
         if (image) image->setScale9Enabled(enabled);
 }
 
 bool XButton::isScale9Enabled() const { return _normalImage->isScale9Enabled(); }
 
 void XButton::setCapInsets(const Rect& capInsets) {
-    for (XImage* image : {_normalImage, _selectedImage, _disabledImage})
+    for (XImage* image : {_normalImage.get(), _selectedImage.get(), _disabledImage.get()})
         if (image) image->setCapInsets(capInsets);
 }
 
@@ -235,7 +235,7 @@ void XButton::onPressStateChangedToDisabled() {
 
 void XButton::onSizeChanged() {
     const Vec2 centre = centreOf(this);
-    for (XImage* image : {_normalImage, _selectedImage, _disabledImage}) {
+    for (XImage* image : {_normalImage.get(), _selectedImage.get(), _disabledImage.get()}) {
         if (!image) continue;
         image->setContentSize(_contentSize);
         image->setPosition(centre);
@@ -244,12 +244,12 @@ void XButton::onSizeChanged() {
 }
 
 void XButton::updateFlippedX() {
-    for (XImage* image : {_normalImage, _selectedImage, _disabledImage})
+    for (XImage* image : {_normalImage.get(), _selectedImage.get(), _disabledImage.get()})
         if (image) image->setFlippedX(_flippedX);
 }
 
 void XButton::updateFlippedY() {
-    for (XImage* image : {_normalImage, _selectedImage, _disabledImage})
+    for (XImage* image : {_normalImage.get(), _selectedImage.get(), _disabledImage.get()})
         if (image) image->setFlippedY(_flippedY);
 }
 

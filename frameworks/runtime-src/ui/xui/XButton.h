@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "ui/xui/XRetained.h"
 #include "ui/xui/XWidget.h"
 
 namespace cocos2d {
@@ -81,14 +82,14 @@ protected:
     // none was set (a zero size shows no text at all).
     float titleTtfSize();
 
-    XImage* _normalImage = nullptr;
-    XImage* _selectedImage = nullptr;
-    XImage* _disabledImage = nullptr;
+    Retained<XImage> _normalImage;
+    Retained<XImage> _selectedImage;
+    Retained<XImage> _disabledImage;
     bool _toggle = false;
     bool _togglePressed = false;
     bool _titleSystemFont = true;
     int _titleFontSize = 0;
-    Label* _titleLabel = nullptr;
+    Retained<Label> _titleLabel;
 };
 
 }  // namespace xui

@@ -134,6 +134,9 @@ void XCheckBox::updateFlippedY() {
 }
 
 void XCheckBox::interceptTouchEvent(XuiTouchEventType type, XWidget* sender, Touch* touch) {
+    // The touch entry holds the background button, not the box: a parent
+    // that hears the event first may remove the box.
+    Hold hold(this);
     XWidget::interceptTouchEvent(type, sender, touch);
     if (type == XuiTouchEventType::ENDED && sender == _backgroundButton && _enabled) {
         setSelected(!_selected);

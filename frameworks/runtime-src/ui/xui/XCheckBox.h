@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "ui/xui/XRetained.h"
 #include "ui/xui/XWidget.h"
 
 namespace cocos2d {
@@ -47,9 +48,9 @@ protected:
     void updateFlippedY() override;
     void refreshCrossState();
 
-    XButton* _backgroundButton = nullptr;
-    XImage* _crossImage = nullptr;
-    XImage* _crossDisabledImage = nullptr;
+    Retained<XButton> _backgroundButton;
+    Retained<XImage> _crossImage;
+    Retained<XImage> _crossDisabledImage;
     bool _selected = false;
 };
 

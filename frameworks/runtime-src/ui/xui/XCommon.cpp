@@ -160,8 +160,10 @@ std::string XCommon::utf8TruncateByCharCount(const std::string& text, int maxCha
     std::u16string units;
     StringUtils::UTF8ToUTF16(text, units);
     if (static_cast<long long>(maxChars) >= static_cast<long long>(units.size())) return text;
-    // A negative limit keeps every unit, converted back.
-    const size_t keep = maxChars < 0 ? units.size() : static_cast<size_t>(maxChars);
+    // A negative limit keeps every unit, converted back. A cut between the
+    // halves of a surrogate pair moves back before the pair: half a pair
+    // would make the whole result empty.
+    const size_t keep = maxChars < 0 ? units.size() : StringUtils::cutBeforePair(units, static_cast<size_t>(maxChars));
     std::string out;
     StringUtils::UTF16ToUTF8(units.substr(0, keep), out);
     return out;
@@ -179,6 +181,8 @@ std::string XCommon::utf8TruncateByFontCount(const std::string& text, int maxWid
         if (w > budget) break;
         budget -= w;
     }
+    // Each half of a pair counts one, but the cut never separates them.
+    kept = StringUtils::cutBeforePair(units, kept);
     std::string out;
     StringUtils::UTF16ToUTF8(units.substr(0, kept), out);
     return out;

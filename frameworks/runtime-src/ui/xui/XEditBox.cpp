@@ -78,11 +78,12 @@ void XEditBox::onTouchEnded(Touch* touch, Event* event) {
     XImage::onTouchEnded(touch, event);
 }
 
+// Through a copy: the listener may replace itself.
 void XEditBox::dispatchEditBoxEvent(XEditBoxEventType type) {
     if (!_editBoxEventListener) return;
-    retain();
-    _editBoxEventListener(this, type);
-    release();
+    Hold hold(this);
+    const EditBoxListener listener = _editBoxEventListener;
+    listener(this, type);
 }
 
 void XEditBox::keyboardWillShow(IMEKeyboardNotificationInfo& info) {

@@ -63,7 +63,7 @@ void XEditBoxImplWin::setPlaceHolder(const std::string& text) {
 }
 
 void XEditBoxImplWin::setFont(const std::string& fontName, int fontSize) {
-    for (Label* label : {_label, _labelPlaceHolder}) {
+    for (Label* label : {_label.get(), _labelPlaceHolder.get()}) {
         if (!label) continue;
         label->setSystemFontName(fontName);
         label->setSystemFontSize(static_cast<float>(fontSize));
@@ -96,7 +96,7 @@ void XEditBoxImplWin::setAlignment(int horizontal, int vertical) {
         case 2: position.y = 0; anchor.y = 0; break;
         default: position.y = _contentSize.height / 2; anchor.y = 0.5f; break;
     }
-    for (Label* label : {_label, _labelPlaceHolder}) {
+    for (Label* label : {_label.get(), _labelPlaceHolder.get()}) {
         if (!label) continue;
         label->setAnchorPoint(anchor);
         label->setPosition(position);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XEditBoxImpl.h"
+#include "XRetained.h"
 
 namespace cocos2d {
 class Label;
@@ -43,8 +44,8 @@ public:
     Label* getPlaceHolderLabel() const { return _labelPlaceHolder; }
 
 private:
-    Label* _label = nullptr;
-    Label* _labelPlaceHolder = nullptr;
+    Retained<Label> _label;
+    Retained<Label> _labelPlaceHolder;
     int _inputMode = 6;
     int _inputFlag = 4;
     int _returnType = 0;

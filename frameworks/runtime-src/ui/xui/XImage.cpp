@@ -51,9 +51,9 @@ void XImage::loadTexture(const std::string& fileName, bool texType) {
     _texType = texType ? 1 : 0;
     if (_renderer) {
         if (_scale9Enabled)
-            XCommon::updateSprite9S(static_cast<XScale9Sprite*>(_renderer), fileName, _capInsets, texType);
+            XCommon::updateSprite9S(static_cast<XScale9Sprite*>(_renderer.get()), fileName, _capInsets, texType);
         else
-            XCommon::updateSprite(static_cast<Sprite*>(_renderer), fileName, texType);
+            XCommon::updateSprite(static_cast<Sprite*>(_renderer.get()), fileName, texType);
     } else {
         _renderer = _scale9Enabled ? static_cast<Node*>(XCommon::createSprite9S(fileName, _capInsets, texType))
                                    : static_cast<Node*>(XCommon::createSprite(fileName, texType));
@@ -80,11 +80,11 @@ void XImage::setScale9Enabled(bool enabled) {
     if (!_renderer) return;
     Node* next = nullptr;
     if (enabled) {
-        auto* sprite = static_cast<Sprite*>(_renderer);
+        auto* sprite = static_cast<Sprite*>(_renderer.get());
         next = XScale9Sprite::createWithTexture(sprite->getTexture(), sprite->getTextureRect(), _capInsets,
                                                 sprite->isTextureRectRotated());
     } else {
-        auto* nine = static_cast<XScale9Sprite*>(_renderer);
+        auto* nine = static_cast<XScale9Sprite*>(_renderer.get());
         next = nine->getTexture()
                    ? Sprite::createWithTexture(nine->getTexture(), nine->getTextureRect(), nine->isTextureRectRotated())
                    : nullptr;
@@ -99,7 +99,7 @@ void XImage::setScale9Enabled(bool enabled) {
 
 void XImage::setCapInsets(const Rect& capInsets) {
     _capInsets = capInsets;
-    if (_scale9Enabled && _renderer) static_cast<XScale9Sprite*>(_renderer)->setCapInsets(capInsets);
+    if (_scale9Enabled && _renderer) static_cast<XScale9Sprite*>(_renderer.get())->setCapInsets(capInsets);
 }
 
 void XImage::setGrey(bool grey) {
@@ -107,7 +107,7 @@ void XImage::setGrey(bool grey) {
     _grey = grey;
     if (!_renderer) return;
     if (_scale9Enabled)
-        static_cast<XScale9Sprite*>(_renderer)->setGrey(grey);
+        static_cast<XScale9Sprite*>(_renderer.get())->setGrey(grey);
     else
         XCommon::makeGrey(_renderer, grey);
 }
@@ -115,17 +115,17 @@ void XImage::setGrey(bool grey) {
 void XImage::setTextureRect(const Rect& rect) {
     if (!_renderer) return;
     if (_scale9Enabled) {
-        auto* nine = static_cast<XScale9Sprite*>(_renderer);
+        auto* nine = static_cast<XScale9Sprite*>(_renderer.get());
         nine->initWithTexture(nine->getTexture(), rect, _capInsets, nine->isTextureRectRotated());
     } else {
-        auto* sprite = static_cast<Sprite*>(_renderer);
+        auto* sprite = static_cast<Sprite*>(_renderer.get());
         sprite->setTextureRect(rect, sprite->isTextureRectRotated(), rect.size);
     }
 }
 
 const Rect& XImage::getTextureRect() const {
     if (_scale9Enabled || !_renderer) return Rect::ZERO;
-    return static_cast<Sprite*>(_renderer)->getTextureRect();
+    return static_cast<Sprite*>(_renderer.get())->getTextureRect();
 }
 
 void XImage::updateFlippedX() {
@@ -133,7 +133,7 @@ void XImage::updateFlippedX() {
     if (_scale9Enabled)
         _renderer->setScaleX(_flippedX ? -1.0f : 1.0f);
     else
-        static_cast<Sprite*>(_renderer)->setFlippedX(_flippedX);
+        static_cast<Sprite*>(_renderer.get())->setFlippedX(_flippedX);
 }
 
 void XImage::updateFlippedY() {
@@ -141,7 +141,7 @@ void XImage::updateFlippedY() {
     if (_scale9Enabled)
         _renderer->setScaleY(_flippedY ? -1.0f : 1.0f);
     else
-        static_cast<Sprite*>(_renderer)->setFlippedY(_flippedY);
+        static_cast<Sprite*>(_renderer.get())->setFlippedY(_flippedY);
 }
 
 }  // namespace xui

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/xui/XRetained.h"
 #include "ui/xui/XWidget.h"
 
 namespace cocos2d {
@@ -47,7 +48,7 @@ protected:
     bool _scale9Enabled = false;
     uint8_t _texType = 1;
     Rect _capInsets;
-    Node* _renderer = nullptr;
+    Retained<Node> _renderer;
 };
 
 }  // namespace xui

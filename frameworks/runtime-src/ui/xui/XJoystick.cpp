@@ -143,10 +143,11 @@ void XJoystick::onExecuteEventUpdate(float dt) {
 
 void XJoystick::dispatchJoystickEvent(JoystickEventType type) {
     if (!_joystickListener) return;
-    retain();
+    Hold hold(this);
     const Vec2 offset = _thumbSprite->getPosition() - _centre;
-    _joystickListener(this, type, offset.x, offset.y);
-    release();
+    // Through a copy: the listener may replace itself.
+    const JoystickListener listener = _joystickListener;
+    listener(this, type, offset.x, offset.y);
 }
 
 }  // namespace xui

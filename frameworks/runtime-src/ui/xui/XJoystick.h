@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "XRetained.h"
 #include "XWidget.h"
 
 namespace cocos2d {
@@ -58,8 +59,8 @@ protected:
 
     float _radius = 0;
     Vec2 _centre;
-    Sprite* _thumbSprite = nullptr;
-    Sprite* _backgroundSprite = nullptr;
+    Retained<Sprite> _thumbSprite;
+    Retained<Sprite> _backgroundSprite;
     bool _holding = false;
     float _eventInterval = 0;
     float _elapsed = 0;

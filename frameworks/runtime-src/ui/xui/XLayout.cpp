@@ -125,6 +125,15 @@ void XLayout::endScissor() {
     }
 }
 
+XLayout* XLayout::nearestClippingParent() const {
+    for (XWidget* p = getWidgetParent(); p; p = p->getWidgetParent()) {
+        // Only layouts clip; a widget claiming to clip without a rectangle
+        // of its own cannot cut ours.
+        if (p->isClippingEnabled()) return dynamic_cast<XLayout*>(p);
+    }
+    return nullptr;
+}
+
 const Rect& XLayout::worldClipRect() {
     ClipState* clip = clipState();
     const Vec2 origin = convertToWorldSpace(Vec2(0, 0));
@@ -132,17 +141,16 @@ const Rect& XLayout::worldClipRect() {
         clip->dirty = true;
         clip->lastOrigin = origin;
     }
+    // A layout moved to another parent at the same place on screen keeps its
+    // origin: the parent it was cut by may be gone, so it is looked up each
+    // time and a new one makes the rectangle dirty.
+    XLayout* parent = nearestClippingParent();
+    if (parent != clip->clippingParent) {
+        clip->dirty = true;
+        clip->clippingParent = parent;
+    }
     if (!clip->dirty) return clip->rect;
 
-    clip->clippingParent = nullptr;
-    for (XWidget* p = getWidgetParent(); p; p = p->getWidgetParent()) {
-        if (p->isClippingEnabled()) {
-            // Only layouts clip; a widget claiming to clip without a rectangle
-            // of its own cannot cut ours.
-            clip->clippingParent = dynamic_cast<XLayout*>(p);
-            break;
-        }
-    }
     const AffineTransform t = getNodeToWorldAffineTransform();
     const float w = getContentSize().width * t.a;
     const float h = getContentSize().height * t.d;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "2d/CCLayer.h"
+#include "XRetained.h"
 #include "XWidget.h"
 #include "renderer/CCRenderCommand.h"
 
@@ -49,13 +50,14 @@ private:
         CustomCommand endCommand;
     };
     ClipState* clipState();
+    XLayout* nearestClippingParent() const;
     LayerColor* backGround();
     void beginScissor();
     void endScissor();
 
     bool _clippingEnabled = false;
     ClipState* _clip = nullptr;
-    LayerColor* _backGround = nullptr;  // a child; the child list owns it
+    Retained<LayerColor> _backGround;
 };
 
 }  // namespace xui

@@ -89,11 +89,12 @@ void XLoadingBar::updateBar() {
     dispatchLoadingEvent();
 }
 
+// Through a copy: the listener may replace itself.
 void XLoadingBar::dispatchLoadingEvent() {
     if (!_loadingListener) return;
-    retain();
-    _loadingListener(this, _rendererPercent);
-    release();
+    Hold hold(this);
+    const LoadingListener listener = _loadingListener;
+    listener(this, _rendererPercent);
 }
 
 void XLoadingBar::setPercent(float percent, float speed) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "XRetained.h"
 #include "XWidget.h"
 
 namespace cocos2d {
@@ -49,8 +50,8 @@ protected:
     void stopAnimation();
     void updatePercent(float dt);
 
-    XImage* _barImage = nullptr;
-    XImage* _bgImage = nullptr;
+    Retained<XImage> _barImage;
+    Retained<XImage> _bgImage;
     float _percent = 0;
     float _rendererPercent = 0;
     float _speed = 0;

@@ -11,6 +11,7 @@
 #include "XRichElementImage.h"
 #include "XRichElementText.h"
 #include "base/ccLog.h"
+#include "base/ccUTF8.h"
 
 namespace cocos2d {
 namespace xui {
@@ -20,6 +21,17 @@ namespace {
 const char* const kUnderLineName = "_";
 // Lines beyond this are never laid out, whatever the limit says.
 constexpr int kLineCap = 1000;
+
+// The first UTF-16 unit of a run, taken with its other half when it opens a
+// surrogate pair: a line that must take something takes a whole character.
+// A text that is not valid UTF-8 is taken whole, as the unit cut does.
+std::string firstCharacter(const std::string& text) {
+    std::u16string units;
+    if (!StringUtils::UTF8ToUTF16(text, units) || units.size() <= 1) return text;
+    std::string out;
+    StringUtils::UTF16ToUTF8(units.substr(0, StringUtils::cutAfterPair(units, 1)), out);
+    return out;
+}
 }  // namespace
 
 Label* createRichTextLabel(const std::string& text, const XRichTextStyle& style) {
@@ -262,7 +274,7 @@ void XRichText::wrapTextSegment(const std::string& text, const XRichTextStyle& s
         if (k > 0) head = XCommon::utf8TruncateByFontCount(rest, k);
         // An empty line always takes something, also when the estimate is
         // narrower than the run's first character.
-        if (head.empty() && emptyLine) head = XCommon::utf8TruncateByCharCount(rest, 1);
+        if (head.empty() && emptyLine) head = firstCharacter(rest);
         if (!head.empty()) {
             if (Label* headLabel = createRichTextLabel(head, style)) appendToLine(headLabel);
         }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "XRetained.h"
 #include "XWidget.h"
 #include "base/CCVector.h"
 
@@ -80,7 +81,7 @@ protected:
     uint16_t _maxLine = 65535;
     float _verticalSpace = 0;
     Vector<XRichElement*> _elements;
-    XLayout* _innerContainer = nullptr;
+    Retained<XLayout> _innerContainer;
     float _freeWidth = 0;
     float _lastFontSize = 0;
     std::vector<Vector<Node*>> _lines;

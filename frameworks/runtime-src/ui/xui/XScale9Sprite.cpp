@@ -117,7 +117,9 @@ bool XScale9Sprite::initWithSpriteFrameName(const std::string& name) {
 
 void XScale9Sprite::clearSlices() {
     removeAllChildrenWithCleanup(true);
-    _topLeft = _top = _topRight = _left = _centre = _right = _bottomLeft = _bottom = _bottomRight = nullptr;
+    for (Retained<Sprite>* slice : {&_topLeft, &_top, &_topRight, &_left, &_centre, &_right, &_bottomLeft, &_bottom,
+                                    &_bottomRight})
+        *slice = nullptr;
 }
 
 bool XScale9Sprite::updateWithTexture(Texture2D* texture, const Rect& rect, const Rect& capInsets, bool rotated) {
@@ -286,7 +288,8 @@ void XScale9Sprite::setGrey(bool grey) {
     if (grey == _grey) return;
     _grey = grey;
     if (!hasAllSlices()) return;
-    for (Sprite* s : {_topLeft, _top, _topRight, _left, _centre, _right, _bottomLeft, _bottom, _bottomRight})
+    for (Sprite* s : {_topLeft.get(), _top.get(), _topRight.get(), _left.get(), _centre.get(), _right.get(),
+                      _bottomLeft.get(), _bottom.get(), _bottomRight.get()})
         XCommon::makeGrey(s, grey);
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "2d/CCNode.h"
+#include "ui/xui/XRetained.h"
 
 namespace cocos2d {
 
@@ -83,15 +84,15 @@ protected:
     // Retained: rebuilding the slices from it (new insets) first removes the
     // slices, which may hold its last other reference.
     Texture2D* _texture = nullptr;
-    Sprite* _topLeft = nullptr;
-    Sprite* _top = nullptr;
-    Sprite* _topRight = nullptr;
-    Sprite* _left = nullptr;
-    Sprite* _centre = nullptr;
-    Sprite* _right = nullptr;
-    Sprite* _bottomLeft = nullptr;
-    Sprite* _bottom = nullptr;
-    Sprite* _bottomRight = nullptr;
+    Retained<Sprite> _topLeft;
+    Retained<Sprite> _top;
+    Retained<Sprite> _topRight;
+    Retained<Sprite> _left;
+    Retained<Sprite> _centre;
+    Retained<Sprite> _right;
+    Retained<Sprite> _bottomLeft;
+    Retained<Sprite> _bottom;
+    Retained<Sprite> _bottomRight;
 };
 
 }  // namespace xui

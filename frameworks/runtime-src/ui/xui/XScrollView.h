@@ -160,7 +160,7 @@ protected:
     bool isHorizontal() const { return _direction == 2; }
 
     int _direction = 3;
-    XLayout* _inner = nullptr;
+    Retained<XLayout> _inner;
 
 private:
     enum Axis { AXIS_X, AXIS_Y };

@@ -85,14 +85,18 @@ void XSlider::loadTextureBar(const std::string& name, bool texType) {
     _barImage->loadTexture(name, texType);
 }
 
+// The progress part calls its own listener, which may remove the slider:
+// the methods that go on after it hold the slider.
 void XSlider::loadTextureProgress(const std::string& name, bool texType) {
     if (name.empty()) return;
+    Hold hold(this);
     _progressBar->loadTexture(name, texType);
     if (!_progressBar->isScale9Enabled()) XWidget::setContentSize(_progressBar->getContentSize());
 }
 
 void XSlider::setContentSize(const Size& size) {
     if (!_progressBar || !_progressBar->isScale9Enabled()) return;
+    Hold hold(this);
     _progressBar->setContentSize(size);
     _barImage->setContentSize(size);
     XWidget::setContentSize(size);
@@ -117,6 +121,7 @@ float XSlider::clamped(float percent) const {
 }
 
 void XSlider::setPercent(float percent) {
+    Hold hold(this);
     _progressBar->setPercent(clamped(percent), 0);
     updateBallPosition();
     dispatchSliderEvent();
@@ -124,11 +129,12 @@ void XSlider::setPercent(float percent) {
 
 float XSlider::getPercent() const { return _progressBar->getPercent(); }
 
+// Through a copy: the listener may replace itself.
 void XSlider::dispatchSliderEvent() {
     if (!_sliderListener) return;
-    retain();
-    _sliderListener(this, _progressBar->getPercent());
-    release();
+    Hold hold(this);
+    const SliderListener listener = _sliderListener;
+    listener(this, _progressBar->getPercent());
 }
 
 void XSlider::setMaxPercent(float percent) {
@@ -145,6 +151,9 @@ void XSlider::setMinPercent(float percent) {
 }
 
 void XSlider::interceptTouchEvent(XuiTouchEventType type, XWidget* sender, Touch* touch) {
+    // The touch entry holds the ball, not the slider, which a parent hearing
+    // the event first, or the progress part's listener, may remove.
+    Hold hold(this);
     XWidget::interceptTouchEvent(type, sender, touch);
     if (sender != _ballImage || !(_contentSize.width > 0) || !touch) return;
     const Vec2 local = convertToNodeSpace(touch->getLocation());
@@ -161,6 +170,7 @@ void XSlider::setBarCapInsets(const Rect& insets) { _barImage->setCapInsets(inse
 const Rect& XSlider::getBarCapInsets() const { return _barImage->getCapInsets(); }
 
 void XSlider::setProgressScale9Enabled(bool enable) {
+    Hold hold(this);
     _progressBar->setScale9Enabled(enable);
     if (!enable) {
         XWidget::setContentSize(_progressBar->getContentSize());

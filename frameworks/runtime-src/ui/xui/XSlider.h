@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "XRetained.h"
 #include "XWidget.h"
 
 namespace cocos2d {
@@ -64,9 +65,9 @@ protected:
     void dispatchSliderEvent();
     float clamped(float percent) const;
 
-    XImage* _ballImage = nullptr;
-    XLoadingBar* _progressBar = nullptr;
-    XImage* _barImage = nullptr;
+    Retained<XImage> _ballImage;
+    Retained<XLoadingBar> _progressBar;
+    Retained<XImage> _barImage;
     float _minPercent = 0;
     float _maxPercent = 100;
     SliderListener _sliderListener;

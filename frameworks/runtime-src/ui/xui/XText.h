@@ -3,6 +3,7 @@
 #include <string>
 
 #include "2d/CCLabel.h"
+#include "XRetained.h"
 #include "XWidget.h"
 
 namespace cocos2d {
@@ -66,8 +67,8 @@ protected:
     bool _ignoreSize = false;
     bool _underLine = false;
     int _fontSize = 0;
-    Label* _label = nullptr;
-    DrawNode* _underLineNode = nullptr;
+    Retained<Label> _label;
+    Retained<DrawNode> _underLineNode;
 };
 
 }  // namespace xui

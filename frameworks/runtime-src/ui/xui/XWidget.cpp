@@ -4,6 +4,7 @@
 #include "base/CCEventDispatcher.h"
 #include "base/CCEventListener.h"
 #include "base/CCTouch.h"
+#include "ui/xui/XRetained.h"
 
 namespace cocos2d {
 namespace xui {
@@ -11,19 +12,6 @@ namespace xui {
 namespace {
 constexpr float kLongTouchInterval = 0.1f;
 constexpr float kLongTouchDelay = 0.5f;
-
-// Holds a reference on the widget for the scope: a listener may remove it
-// from the scene, which would otherwise free it under our feet.
-class Hold {
-public:
-    explicit Hold(Ref* r) : _r(r) { _r->retain(); }
-    ~Hold() { _r->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    Ref* _r;
-};
 }  // namespace
 
 XWidget::XWidget() = default;
