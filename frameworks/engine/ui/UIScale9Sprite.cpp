@@ -37,7 +37,7 @@ bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame, const Rect& cap
     Texture2D* texture = spriteFrame->getTexture();
     const Rect rect = spriteFrame->getRect();
     if (!texture || rect.size.width <= 0 || rect.size.height <= 0) return false;
-    for (ui::Retained<Sprite>& s : _slices) {
+    for (Retained<Sprite>& s : _slices) {
         if (s) removeChild(s, true);
         s = nullptr;
     }

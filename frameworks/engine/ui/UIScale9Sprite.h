@@ -4,7 +4,7 @@
 // the node's content size. The cap insets are the centre slice's rectangle
 // within the frame (a zero rectangle: the middle third each way).
 #include "2d/CCNode.h"
-#include "ui/UIRetained.h"
+#include "base/CCRetained.h"
 
 namespace cocos2d {
 
@@ -27,7 +27,7 @@ public:
 
 private:
     void fitImage();
-    ui::Retained<Sprite> _slices[9];
+    Retained<Sprite> _slices[9];
     Rect _capInsets;
     Size _original;
 };

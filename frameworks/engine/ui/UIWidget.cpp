@@ -49,19 +49,19 @@ void Widget::setTouchEnabled(bool enabled) {
         // it cannot free it while its own handling, a subclass's included,
         // still runs.
         _touchListener->onTouchBegan = [this](Touch* t, Event* e) {
-            const Retained<Widget> hold(this);
+            const Hold hold(this);
             return onTouchBegan(t, e);
         };
         _touchListener->onTouchMoved = [this](Touch* t, Event* e) {
-            const Retained<Widget> hold(this);
+            const Hold hold(this);
             onTouchMoved(t, e);
         };
         _touchListener->onTouchEnded = [this](Touch* t, Event* e) {
-            const Retained<Widget> hold(this);
+            const Hold hold(this);
             onTouchEnded(t, e);
         };
         _touchListener->onTouchCancelled = [this](Touch* t, Event* e) {
-            const Retained<Widget> hold(this);
+            const Hold hold(this);
             onTouchCancelled(t, e);
         };
         dispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
@@ -155,7 +155,7 @@ void Widget::interceptTouchEvent(TouchEventType event, Widget* sender, Touch* to
 // The listeners may drop the last reference to the widget, or set other
 // listeners in their place: each runs from a copy, with the widget held.
 void Widget::sendTouchEvent(TouchEventType type) {
-    const Retained<Widget> hold(this);
+    const Hold hold(this);
     if (ccWidgetTouchCallback callback = _touchEventCallback) callback(this, type);
 }
 
@@ -164,7 +164,7 @@ void Widget::pushDownEvent() { sendTouchEvent(TouchEventType::BEGAN); }
 void Widget::moveEvent() { sendTouchEvent(TouchEventType::MOVED); }
 
 void Widget::releaseUpEvent() {
-    const Retained<Widget> hold(this);
+    const Hold hold(this);
     sendTouchEvent(TouchEventType::ENDED);
     if (ccWidgetClickCallback callback = _clickEventListener) callback(this);
 }

@@ -9,7 +9,7 @@
 
 #include "2d/CCNode.h"
 #include "base/CCVector.h"
-#include "ui/UIRetained.h"
+#include "base/CCRetained.h"
 
 namespace cocos2d {
 

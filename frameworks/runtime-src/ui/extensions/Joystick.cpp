@@ -83,7 +83,7 @@ void Joystick::sendEvent(JoystickEventType type) {
 // The listener may drop the last reference to the joystick, or set another
 // listener in its place: it runs from a copy, with the joystick held.
 void Joystick::callListener(JoystickEventType type, float dx, float dy) {
-    const Retained<Joystick> hold(this);
+    const Hold hold(this);
     if (ccJoystickCallback listener = eventListener) listener(this, type, dx, dy);
 }
 
@@ -95,7 +95,7 @@ bool Joystick::hitTest(const Vec2& worldPoint) {
 // Each entry holds the joystick: its listener may remove or release it, and
 // the entry goes on into the widget's own handling afterwards.
 bool Joystick::onTouchBegan(Touch* touch, Event* event) {
-    const Retained<Joystick> hold(this);
+    const Hold hold(this);
     if (!Widget::onTouchBegan(touch, event)) return false;
     startExecuteUpdate();
     moveJoystick(convertToNodeSpace(touch->getLocation()), false);
@@ -104,21 +104,21 @@ bool Joystick::onTouchBegan(Touch* touch, Event* event) {
 }
 
 void Joystick::onTouchMoved(Touch* touch, Event* event) {
-    const Retained<Joystick> hold(this);
+    const Hold hold(this);
     if (!touch) return;
     Widget::onTouchMoved(touch, event);
     moveJoystick(convertToNodeSpace(touch->getLocation()), false);
 }
 
 void Joystick::onTouchEnded(Touch* touch, Event* event) {
-    const Retained<Joystick> hold(this);
+    const Hold hold(this);
     moveJoystick(center, true);
     stopExecuteUpdate();
     Widget::onTouchEnded(touch, event);
 }
 
 void Joystick::onTouchCancelled(Touch* touch, Event* event) {
-    const Retained<Joystick> hold(this);
+    const Hold hold(this);
     moveJoystick(center, true);
     stopExecuteUpdate();
     Widget::onTouchCancelled(touch, event);

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "ui/xui/XRetained.h"
+#include "base/CCRetained.h"
 #include "ui/xui/XWidget.h"
 
 namespace cocos2d {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "XEditBoxImpl.h"
-#include "XRetained.h"
+#include "base/CCRetained.h"
 
 namespace cocos2d {
 class Label;

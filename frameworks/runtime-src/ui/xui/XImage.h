@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/xui/XRetained.h"
+#include "base/CCRetained.h"
 #include "ui/xui/XWidget.h"
 
 namespace cocos2d {

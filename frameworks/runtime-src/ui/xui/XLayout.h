@@ -2,7 +2,7 @@
 #include <string>
 
 #include "2d/CCLayer.h"
-#include "XRetained.h"
+#include "base/CCRetained.h"
 #include "XWidget.h"
 #include "renderer/CCRenderCommand.h"
 

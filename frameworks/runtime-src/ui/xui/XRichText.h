@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "XRetained.h"
+#include "base/CCRetained.h"
 #include "XWidget.h"
 #include "base/CCVector.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "2d/CCNode.h"
-#include "ui/xui/XRetained.h"
+#include "base/CCRetained.h"
 
 namespace cocos2d {
 

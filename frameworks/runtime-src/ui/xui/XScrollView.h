@@ -126,20 +126,6 @@ protected:
     virtual void setInnerPosition(const Vec2& position);
     void onSizeChanged() override;
 
-    // Holds a reference on the view for its scope. Every entry that goes on
-    // after a listener call takes one: the listener may drop the view's last
-    // reference, and the view must outlive the rest of the entry.
-    class Hold {
-    public:
-        explicit Hold(Ref* view) : _view(view) { _view->retain(); }
-        ~Hold() { _view->release(); }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-
-    private:
-        Ref* _view;
-    };
-
     // Called before a list's or page view's layout runs from the view's
     // drawing: its listeners may take the view or an ancestor out of the scene
     // while what they queued still waits for this frame's render, so the view

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "XRetained.h"
+#include "base/CCRetained.h"
 #include "XWidget.h"
 
 namespace cocos2d {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "2d/CCLabel.h"
-#include "XRetained.h"
+#include "base/CCRetained.h"
 #include "XWidget.h"
 
 namespace cocos2d {

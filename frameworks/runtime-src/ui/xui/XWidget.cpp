@@ -4,7 +4,7 @@
 #include "base/CCEventDispatcher.h"
 #include "base/CCEventListener.h"
 #include "base/CCTouch.h"
-#include "ui/xui/XRetained.h"
+#include "base/CCRetained.h"
 
 namespace cocos2d {
 namespace xui {

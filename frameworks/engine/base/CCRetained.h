@@ -1,28 +1,31 @@
 #pragma once
+// Holding references for as long as a pointer or a scope needs them.
+//
+// A widget keeps the child nodes it made and goes on using (renderers,
+// thumbs, labels, inner containers) in a Retained: a script may take such a
+// child away (removeAllChildren, removeChild) and the widget then works on a
+// detached node that is still alive, never on freed memory. A touch entry or
+// any step that calls a listener and goes on after it takes a Hold on its
+// object: the listener may drop the object's last reference.
 #include "base/CCRef.h"
 
 namespace cocos2d {
-namespace xui {
 
-// A widget's pointer to a child it made and keeps using (a picture, a label,
-// an inner container): it holds a reference on the child for as long as it
-// points to it. A script may take the child away (removeAllChildren,
-// removeChild) and the widget then goes on with the detached child, never
-// with freed memory.
-//
-// The reference is also kept as a Ref pointer, taken where the child is set,
-// so that the destructor needs no complete type: headers keep their forward
-// declarations.
 template <class T>
 class Retained {
 public:
     Retained() = default;
+    explicit Retained(T* p) { *this = p; }
     Retained(const Retained&) = delete;
     Retained& operator=(const Retained&) = delete;
     ~Retained() {
         if (_ref) _ref->release();
     }
 
+    // The new one is retained first: it may be the one held now. The
+    // reference is also kept as a Ref pointer, taken where the pointer is
+    // set, so the destructor needs no complete type and headers keep their
+    // forward declarations.
     Retained& operator=(T* p) {
         Ref* held = p;
         if (held) held->retain();
@@ -41,9 +44,7 @@ private:
     Ref* _ref = nullptr;
 };
 
-// Holds a reference on an object for the scope: a listener called inside
-// may remove the widget from the scene, which would otherwise free it under
-// the code that goes on after the call.
+// One reference held for a scope.
 class Hold {
 public:
     explicit Hold(Ref* r) : _r(r) { _r->retain(); }
@@ -55,5 +56,4 @@ private:
     Ref* _r;
 };
 
-}  // namespace xui
 }  // namespace cocos2d
