@@ -130,6 +130,33 @@ TEST_F(ConsoleCommands, TouchQueuesTapsAndSwipesForTheView) {
     EXPECT_EQ(log.lines.back(), "t ended 20,0" + at(17));
 }
 
+// A client that types touches faster than they play, as a local tool sending
+// thousands of long swipes does, meets a bound instead of growing the queue.
+TEST_F(ConsoleCommands, TouchesWaitingAreBoundedAndASwipeIsCapped) {
+    for (const std::string line : {"touch swipe 0 0 300 200 1000", "touch swipe 0 0 300 200 241"})
+        EXPECT_NE(ask(line).find("Usage: touch tap x y"), std::string::npos) << line;
+    EXPECT_EQ(view->getInjectedFramesPending(), 0u);
+
+    const std::string longest = "touch swipe 0 0 300 200 " + std::to_string(Console::kMaxSwipeSteps);
+    EXPECT_EQ(ask(longest), "");
+    const size_t swipeFrames = Console::kMaxSwipeSteps + 2u;  // began, the steps, ended
+    for (int i = 0; i < 20; ++i) {
+        const std::string reply = ask(longest);
+        EXPECT_NE(reply.find("Error: touch refused"), std::string::npos) << reply;
+    }
+    EXPECT_EQ(view->getInjectedFramesPending(), swipeFrames);
+
+    // Taps (one frame each) fill the queue to the bound exactly, and no further.
+    for (size_t n = swipeFrames; n < Console::kMaxQueuedTouchFrames; ++n) ASSERT_EQ(ask("touch tap 5 5"), "");
+    EXPECT_EQ(ask("touch tap 5 5"),
+              "Error: touch refused: 300 frames of touches wait and this one adds 1, at most 300 may wait\n");
+    EXPECT_EQ(view->getInjectedFramesPending(), Console::kMaxQueuedTouchFrames);
+    // Each frame played makes room for one more.
+    frame();
+    EXPECT_EQ(ask("touch tap 5 5"), "");
+    EXPECT_EQ(view->getInjectedFramesPending(), Console::kMaxQueuedTouchFrames);
+}
+
 TEST_F(ConsoleCommands, AMainThreadThatDoesNotAnswerGivesAnErrorNotAHang) {
     console_->setMainThreadWait(std::chrono::milliseconds(50));
     // Nothing ticks the scheduler meanwhile.

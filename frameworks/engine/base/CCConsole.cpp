@@ -111,8 +111,10 @@ void describeTree(Node* node, int depth, std::string& out, size_t& count) {
     for (Node* child : node->getChildren()) describeTree(child, depth + 1, out, count);
 }
 
-const char kTouchUsage[] = "Usage: touch tap x y | touch swipe x1 y1 x2 y2 [steps]\n";
-constexpr int kMaxSwipeSteps = 1000;
+const char kTouchUsage[] = "Usage: touch tap x y | touch swipe x1 y1 x2 y2 [steps, 1 to 240]\n";
+static_assert(Console::kMaxSwipeSteps == 240, "the usage line names the longest swipe");
+static_assert(Console::kMaxSwipeSteps + 2 <= static_cast<int>(Console::kMaxQueuedTouchFrames),
+              "the longest swipe fits an empty queue");
 
 // The touch frames of a "touch" command in design points, or an empty list
 // after a usage error.
@@ -134,7 +136,7 @@ std::vector<std::vector<TouchInput>> touchFrames(const std::vector<std::string>&
         for (int i = 0; i < 4; ++i)
             if (!parseNumber(words[static_cast<size_t>(i) + 1], &v[i])) return frames;
         float steps = 10;
-        if (words.size() == 6 && (!parseNumber(words[5], &steps) || steps < 1 || steps > kMaxSwipeSteps ||
+        if (words.size() == 6 && (!parseNumber(words[5], &steps) || steps < 1 || steps > Console::kMaxSwipeSteps ||
                                   steps != std::floor(steps)))
             return frames;
         const int n = static_cast<int>(steps);
@@ -332,7 +334,8 @@ void Console::addBuiltinCommands() {
             return format("Projection: 2D (orthographic, 0..%g x 0..%g)\n", win.width, win.height);
         });
     });
-    addBuiltin("touch", "Simulate touches in design points, y up. Args: tap x y | swipe x1 y1 x2 y2 [steps]",
+    addBuiltin("touch",
+               "Simulate touches in design points, y up. Args: tap x y | swipe x1 y1 x2 y2 [steps, 1 to 240]",
                [this](int fd, const std::string& args) {
                    auto frames = touchFrames(splitWords(args));
                    if (frames.empty()) {
@@ -343,6 +346,13 @@ void Console::addBuiltinCommands() {
                    answerFromMainThread(fd, [shared] {
                        GLView* view = Director::getInstance()->getOpenGLView();
                        if (!view) return std::string("Error: no view to touch\n");
+                       // On the main thread, which alone queues and takes the
+                       // frames, so nothing slips in between the check and the queueing.
+                       const size_t waiting = view->getInjectedFramesPending();
+                       if (waiting + shared->size() > kMaxQueuedTouchFrames)
+                           return format("Error: touch refused: %zu frames of touches wait and this one adds %zu, "
+                                         "at most %zu may wait\n",
+                                         waiting, shared->size(), kMaxQueuedTouchFrames);
                        view->queueInjectedTouches(std::move(*shared));
                        return std::string();
                    });

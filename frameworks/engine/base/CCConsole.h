@@ -42,6 +42,14 @@ public:
         Callback callback;
     };
 
+    // Bounds of the "touch" command, which dispatches one frame of touches
+    // per frame: a swipe moves at most 240 times (four seconds at 60 frames a
+    // second), and a touch is refused while it would leave more than 300
+    // frames (five seconds) waiting, so a client that types touches faster
+    // than they play can neither grow memory nor hold the input for long.
+    static constexpr int kMaxSwipeSteps = 240;
+    static constexpr size_t kMaxQueuedTouchFrames = 300;
+
     // With a scheduler, `update` is scheduled on it every frame for the
     // console's life, and the built-ins post their main-thread work to it.
     explicit Console(Scheduler* scheduler = nullptr);
