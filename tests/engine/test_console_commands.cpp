@@ -206,4 +206,36 @@ TEST_F(ConsoleCommands, MainThreadCommandsRunInTypedOrderAtTheNextUpdate) {
     EXPECT_EQ(calls.size(), 4u);
 }
 
+// A call may change the commands and ask for an update; what was typed
+// before still runs, once, in the order typed.
+TEST_F(ConsoleCommands, ACallThatReplacesItsCommandOrAsksForAnUpdateKeepsTheTypedOrder) {
+    std::vector<std::string> calls;
+    Console::Command note{true, "note", "", nullptr};
+    note.callback = [&](int, const std::string& args) {
+        calls.push_back("first " + args);
+        if (args != "a") return;
+        // Replaced by a new command of the same name, beside a new one.
+        console_->addCommand(Console::Command{true, "note", "", [&](int, const std::string& a) {
+                                                  calls.push_back("second " + a);
+                                              }});
+        console_->addCommand(Console::Command{true, "other", "", [&](int, const std::string& a) {
+                                                  calls.push_back("other " + a);
+                                              }});
+        // Typed meanwhile, then an update asked for from inside this call.
+        ASSERT_TRUE(sendAll(fd_, "note c\nother d\n"));
+        std::string prompts;
+        while (prompts.size() < 4) prompts += readReply(fd_);
+        console_->update(0);
+    };
+    console_->addCommand(note);
+    ASSERT_TRUE(sendAll(fd_, "note a\nnote b\n"));
+    std::string prompts;
+    while (prompts.size() < 4) prompts += readReply(fd_);
+    console_->update(0);
+    // The call typed before the replacement runs the command it was typed for.
+    EXPECT_EQ(calls, (std::vector<std::string>{"first a", "first b"}));
+    console_->update(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first a", "first b", "second c", "other d"}));
+}
+
 }  // namespace

@@ -176,29 +176,35 @@ void Console::addBuiltin(const std::string& name, const std::string& help, Callb
 }
 
 void Console::removeScriptCommands() {
-    {
-        std::lock_guard<std::mutex> lock(_commandsMutex);
-        for (auto it = _commands.begin(); it != _commands.end();) {
-            if (it->second.mainThread)
-                it = _commands.erase(it);
-            else
-                ++it;
-        }
+    // Both under the commands' lock, which the console thread holds from
+    // finding a command to queueing its call: no call of a removed command
+    // can be queued after the queue was cleared.
+    std::lock_guard<std::mutex> lock(_commandsMutex);
+    for (auto it = _commands.begin(); it != _commands.end();) {
+        if (it->second.mainThread)
+            it = _commands.erase(it);
+        else
+            ++it;
     }
-    std::lock_guard<std::mutex> lock(_callbackMutex);
+    std::lock_guard<std::mutex> queueLock(_callbackMutex);
     _callbackQueue.clear();
 }
 
 void Console::update(float) {
+    // A callback that asks for an update gets none: the running one goes on
+    // with the calls typed before, so they still run in the order typed.
+    if (_updating) return;
     std::vector<CallbackStruct> calls;
     {
         std::lock_guard<std::mutex> lock(_callbackMutex);
         calls.swap(_callbackQueue);
     }
     // Outside the lock: a callback may type further commands or block.
+    _updating = true;
     for (CallbackStruct& call : calls) {
         if (call.callback) call.callback(call.fd, call.args);
     }
+    _updating = false;
 }
 
 size_t Console::getQueuedCallbackCount() {
@@ -654,14 +660,16 @@ void Console::runCommand(int fd, const std::string& line) {
         if (it != _commands.end()) {
             command = it->second;
             found = true;
+            // Queued while the command is sure to exist: see removeScriptCommands.
+            if (command.mainThread) {
+                std::lock_guard<std::mutex> queueLock(_callbackMutex);
+                _callbackQueue.push_back(CallbackStruct{fd, joinWords(args), command.callback});
+            }
         }
     }
     if (!found) {
         sendText(fd, "Unknown command " + name + ". Type 'help' for options\n");
-    } else if (command.mainThread) {
-        std::lock_guard<std::mutex> lock(_callbackMutex);
-        _callbackQueue.push_back(CallbackStruct{fd, joinWords(args), command.callback});
-    } else if (command.callback) {
+    } else if (!command.mainThread && command.callback) {
         command.callback(fd, joinWords(args));
     }
     Client* client = findClient(fd);

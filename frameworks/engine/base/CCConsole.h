@@ -61,7 +61,8 @@ public:
     // those) and their queued calls: their callbacks name functions of a
     // script state that is closing.
     void removeScriptCommands();
-    // Runs the queued main-thread calls in the order they were typed.
+    // Runs the queued main-thread calls in the order they were typed; does
+    // nothing when called from inside one of them.
     void update(float dt);
     size_t getQueuedCallbackCount();
     // Upper bound of a built-in's wait for the main thread.
@@ -114,6 +115,7 @@ private:
     std::map<std::string, Command> _commands;  // sorted by name, which "help" relies on
     std::mutex _callbackMutex;
     std::vector<CallbackStruct> _callbackQueue;
+    bool _updating = false;  // main thread only: update is running the calls
     Scheduler* _scheduler = nullptr;
     std::atomic<long long> _mainThreadWaitMs{3000};  // set by the main thread, read by the console's
 
