@@ -131,6 +131,25 @@ protected:
         lua_pop(L, 1);
         return s;
     }
+    // Connects `net` to the listener; the peer sends frames of the types 1,
+    // 2 and 3 in one write, all queued as one job before the next update.
+    // The connection's id, or -1.
+    int connectWithThreeFramesQueued(GameNetManager* net, PeerListener& l, PeerConn& peer) {
+        const int id = net->connect("127.0.0.1", l.port(), 2000);
+        if (id < 0) return -1;
+        peer = l.accept();
+        Bytes stream;
+        for (uint8_t i = 1; i <= 3; ++i) {
+            Bytes f = refFrame(Bytes{i, 0});
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+        if (!peer.sendAll(stream)) return -1;
+        BasicNetwork* lib = GsNetService::getInstanceIfCreated()->network();
+        // The bytes are counted just before their job is queued: wait for both.
+        const bool queued = waitFor(
+            [&] { return lib->core().getReceiveBacklog(id) == 3 * (16 + 2) && lib->queuedJobCount() == 1; });
+        return queued ? id : -1;
+    }
     // One frame of the engine: the scheduler runs the manager's update.
     static void tick() { cocos2d::Director::getInstance()->getScheduler()->update(1.0f / 60); }
     bool tickUntil(const std::function<bool()>& done) { return waitFor(done, 5000, tick); }
@@ -227,19 +246,10 @@ TEST_F(Scripted, DestroyFromInsideAHandlerWaitsForTheUpdateToEnd) {
     net->setDisconnectHandler(ref("onDisconnect"));
     run("destroyOnRecv = true");
     PeerListener l;
-    const int id = net->connect("127.0.0.1", l.port(), 2000);
-    ASSERT_GE(id, 0);
-    PeerConn peer = l.accept();
-    Bytes stream;
-    for (uint8_t i = 1; i <= 3; ++i) {
-        Bytes f = refFrame(Bytes{i, 0});
-        stream.insert(stream.end(), f.begin(), f.end());
-    }
-    ASSERT_TRUE(peer.sendAll(stream));
+    PeerConn peer;
     // All three frames are queued before the update that runs the handler.
-    BasicNetwork* lib = GsNetService::getInstanceIfCreated()->network();
-    // The bytes are counted just before their job is queued: wait for both.
-    ASSERT_TRUE(waitFor([&] { return lib->core().getReceiveBacklog(id) == 3 * (16 + 2) && lib->queuedJobCount() == 1; }));
+    const int id = connectWithThreeFramesQueued(net, l, peer);
+    ASSERT_GE(id, 0);
     tick();
     EXPECT_EQ(GameNetManager::getInstanceIfCreated(), nullptr);
     EXPECT_EQ(GsNetService::getInstanceIfCreated(), nullptr);
@@ -258,32 +268,14 @@ TEST_F(Scripted, DestroyFromInsideAHandlerWaitsForTheUpdateToEnd) {
     EXPECT_EQ(events(), "recv:1:" + std::to_string(id) + ",recv:7:" + std::to_string(id2));
 }
 
-namespace {
-
-// Frames of the types 1, 2 and 3 sent in one write, and queued as one job
-// before the test's update runs.
-void sendThreeFramesAsOneJob(PeerConn& peer, NetID id) {
-    Bytes stream;
-    for (uint8_t i = 1; i <= 3; ++i) {
-        Bytes f = refFrame(Bytes{i, 0});
-        stream.insert(stream.end(), f.begin(), f.end());
-    }
-    ASSERT_TRUE(peer.sendAll(stream));
-    BasicNetwork* lib = GsNetService::getInstanceIfCreated()->network();
-    ASSERT_TRUE(waitFor([&] { return lib->core().getReceiveBacklog(id) == 3 * (16 + 2) && lib->queuedJobCount() == 1; }));
-}
-
-}  // namespace
-
 TEST_F(Scripted, StopAndStartInsideAHandlerDropTheEventsNotYetDeliveredAndFreeEachOnce) {
     GameNetManager* net = GameNetManager::getInstance();
     net->setRecvHandler(ref("onRecv"));
     run("reopenOn = {[1] = true, [3] = true}");
     PeerListener l;
-    const int id = net->connect("127.0.0.1", l.port(), 2000);
+    PeerConn peer;
+    const int id = connectWithThreeFramesQueued(net, l, peer);
     ASSERT_GE(id, 0);
-    PeerConn peer = l.accept();
-    sendThreeFramesAsOneJob(peer, id);
     const std::string first = "recv:1:" + std::to_string(id);
     tick();
     // A stop frees what is still queued without a callback, the rest of the
@@ -309,10 +301,9 @@ TEST_F(Scripted, AnUpdateAskedForInsideAHandlerLeavesTheEventsToTheRunningOneInT
     net->setDisconnectHandler(ref("onDisconnect"));
     run("updateOn = {[1] = true}");
     PeerListener l;
-    const int id = net->connect("127.0.0.1", l.port(), 2000);
+    PeerConn peer;
+    const int id = connectWithThreeFramesQueued(net, l, peer);
     ASSERT_GE(id, 0);
-    PeerConn peer = l.accept();
-    sendThreeFramesAsOneJob(peer, id);
     // The peer's close queues a second job behind the frames.
     peer.close();
     BasicNetwork* lib = GsNetService::getInstanceIfCreated()->network();
