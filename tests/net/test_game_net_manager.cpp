@@ -268,7 +268,7 @@ TEST_F(Scripted, DestroyFromInsideAHandlerWaitsForTheUpdateToEnd) {
     EXPECT_EQ(events(), "recv:1:" + std::to_string(id) + ",recv:7:" + std::to_string(id2));
 }
 
-TEST_F(Scripted, StopAndStartInsideAHandlerDropTheEventsNotYetDeliveredAndFreeEachOnce) {
+TEST_F(Scripted, StopAndStartInsideAHandlerDropTheEventsNotYetDelivered) {
     GameNetManager* net = GameNetManager::getInstance();
     net->setRecvHandler(ref("onRecv"));
     run("reopenOn = {[1] = true, [3] = true}");
