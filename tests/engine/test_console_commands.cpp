@@ -130,6 +130,33 @@ TEST_F(ConsoleCommands, TouchQueuesTapsAndSwipesForTheView) {
     EXPECT_EQ(log.lines.back(), "t ended 20,0" + at(17));
 }
 
+// A client that types touches faster than they play, as a local tool sending
+// thousands of long swipes does, meets a bound instead of growing the queue.
+TEST_F(ConsoleCommands, TouchesWaitingAreBoundedAndASwipeIsCapped) {
+    for (const std::string line : {"touch swipe 0 0 300 200 1000", "touch swipe 0 0 300 200 241"})
+        EXPECT_NE(ask(line).find("Usage: touch tap x y"), std::string::npos) << line;
+    EXPECT_EQ(view->getInjectedFramesPending(), 0u);
+
+    const std::string longest = "touch swipe 0 0 300 200 " + std::to_string(Console::kMaxSwipeSteps);
+    EXPECT_EQ(ask(longest), "");
+    const size_t swipeFrames = Console::kMaxSwipeSteps + 2u;  // began, the steps, ended
+    for (int i = 0; i < 20; ++i) {
+        const std::string reply = ask(longest);
+        EXPECT_NE(reply.find("Error: touch refused"), std::string::npos) << reply;
+    }
+    EXPECT_EQ(view->getInjectedFramesPending(), swipeFrames);
+
+    // Taps (one frame each) fill the queue to the bound exactly, and no further.
+    for (size_t n = swipeFrames; n < Console::kMaxQueuedTouchFrames; ++n) ASSERT_EQ(ask("touch tap 5 5"), "");
+    EXPECT_EQ(ask("touch tap 5 5"),
+              "Error: touch refused: 300 frames of touches wait and this one adds 1, at most 300 may wait\n");
+    EXPECT_EQ(view->getInjectedFramesPending(), Console::kMaxQueuedTouchFrames);
+    // Each frame played makes room for one more.
+    frame();
+    EXPECT_EQ(ask("touch tap 5 5"), "");
+    EXPECT_EQ(view->getInjectedFramesPending(), Console::kMaxQueuedTouchFrames);
+}
+
 TEST_F(ConsoleCommands, AMainThreadThatDoesNotAnswerGivesAnErrorNotAHang) {
     console_->setMainThreadWait(std::chrono::milliseconds(50));
     // Nothing ticks the scheduler meanwhile.
@@ -177,6 +204,38 @@ TEST_F(ConsoleCommands, MainThreadCommandsRunInTypedOrderAtTheNextUpdate) {
     EXPECT_NE(ask("note f").find("Unknown command note"), std::string::npos);
     EXPECT_EQ(ask("version").find("Unknown"), std::string::npos);  // built-ins stay
     EXPECT_EQ(calls.size(), 4u);
+}
+
+// A call may change the commands and ask for an update; what was typed
+// before still runs, once, in the order typed.
+TEST_F(ConsoleCommands, ACallThatReplacesItsCommandOrAsksForAnUpdateKeepsTheTypedOrder) {
+    std::vector<std::string> calls;
+    Console::Command note{true, "note", "", nullptr};
+    note.callback = [&](int, const std::string& args) {
+        calls.push_back("first " + args);
+        if (args != "a") return;
+        // Replaced by a new command of the same name, beside a new one.
+        console_->addCommand(Console::Command{true, "note", "", [&](int, const std::string& a) {
+                                                  calls.push_back("second " + a);
+                                              }});
+        console_->addCommand(Console::Command{true, "other", "", [&](int, const std::string& a) {
+                                                  calls.push_back("other " + a);
+                                              }});
+        // Typed meanwhile, then an update asked for from inside this call.
+        ASSERT_TRUE(sendAll(fd_, "note c\nother d\n"));
+        std::string prompts;
+        while (prompts.size() < 4) prompts += readReply(fd_);
+        console_->update(0);
+    };
+    console_->addCommand(note);
+    ASSERT_TRUE(sendAll(fd_, "note a\nnote b\n"));
+    std::string prompts;
+    while (prompts.size() < 4) prompts += readReply(fd_);
+    console_->update(0);
+    // The call typed before the replacement runs the command it was typed for.
+    EXPECT_EQ(calls, (std::vector<std::string>{"first a", "first b"}));
+    console_->update(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first a", "first b", "second c", "other d"}));
 }
 
 }  // namespace

@@ -10,6 +10,11 @@ The case folder holds scripts/main.lua and its fixtures, and expect.json:
   log        regular expressions that must all match the log file
   in_order   regular expressions that must match in this order
   absent     regular expressions that must not match
+  error_lines
+             regular expressions of the error lines the case provokes: every
+             log line holding "ERROR", "error:" or "stack traceback" fails the
+             case unless one of these matches it (the default is none, so a
+             case that expects no error line needs no key)
   max_count  {regex: n}: at most n matching lines
   count      {regex: n}: exactly n matching lines
   timeout    seconds before the run counts as hung (default 30)
@@ -46,6 +51,17 @@ import time
 
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# What marks a line of the log as an error report: the engine's and the
+# widgets' "ERROR" lines, the codec's "... error:" lines and Lua's tracebacks.
+ERROR_MARK = re.compile(r"ERROR|error:|stack traceback")
+
+
+def unexpected_error_lines(log, allowed):
+    """The lines of the log that report an error none of the allowed patterns matches."""
+    patterns = [re.compile(p) for p in allowed]
+    return [line for line in log.splitlines()
+            if ERROR_MARK.search(line) and not any(p.search(line) for p in patterns)]
 
 
 def start_server(name, argv, workdir):
@@ -169,6 +185,10 @@ def main():
         for pattern in expect.get("absent", []):
             if re.search(pattern, log, re.M):
                 failures.append(f"log has /{pattern}/")
+        unexpected = unexpected_error_lines(log, expect.get("error_lines", []))
+        if unexpected:
+            shown = "\n  ".join(unexpected[:20])
+            failures.append(f"{len(unexpected)} error lines the case does not expect:\n  {shown}")
         for pattern, n in expect.get("count", {}).items():
             got = len(re.findall(pattern, log, re.M))
             if got != n:

@@ -82,12 +82,24 @@ protected:
             GameNetManager::destroyInstance();
             return 0;
         });
+        lua_register(L, "reopenNet", [](lua_State*) -> int {
+            GameNetManager::getInstanceIfCreated()->stop();
+            GameNetManager::getInstanceIfCreated()->start();
+            return 0;
+        });
+        lua_register(L, "updateNet", [](lua_State*) -> int {
+            GameNetManager::getInstanceIfCreated()->update(0);
+            return 0;
+        });
         run(R"(
             events = {}
             destroyOnRecv = false
+            reopenOn, updateOn = {}, {}  -- message types on which the handler does that
             function onRecv(t, id)
                 events[#events + 1] = "recv:" .. t .. ":" .. id
                 if destroyOnRecv then destroyNet() end
+                if reopenOn[t] then reopenNet() end
+                if updateOn[t] then updateNet() end
             end
             function onDisconnect(id) events[#events + 1] = "disconnect:" .. id end
             function onConnect(ok, req, id) events[#events + 1] = "connect:" .. ok .. ":" .. req .. ":" .. id end
@@ -118,6 +130,25 @@ protected:
         std::string s = lua_tostring(L, -1);
         lua_pop(L, 1);
         return s;
+    }
+    // Connects `net` to the listener; the peer sends frames of the types 1,
+    // 2 and 3 in one write, all queued as one job before the next update.
+    // The connection's id, or -1.
+    int connectWithThreeFramesQueued(GameNetManager* net, PeerListener& l, PeerConn& peer) {
+        const int id = net->connect("127.0.0.1", l.port(), 2000);
+        if (id < 0) return -1;
+        peer = l.accept();
+        Bytes stream;
+        for (uint8_t i = 1; i <= 3; ++i) {
+            Bytes f = refFrame(Bytes{i, 0});
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+        if (!peer.sendAll(stream)) return -1;
+        BasicNetwork* lib = GsNetService::getInstanceIfCreated()->network();
+        // The bytes are counted just before their job is queued: wait for both.
+        const bool queued = waitFor(
+            [&] { return lib->core().getReceiveBacklog(id) == 3 * (16 + 2) && lib->queuedJobCount() == 1; });
+        return queued ? id : -1;
     }
     // One frame of the engine: the scheduler runs the manager's update.
     static void tick() { cocos2d::Director::getInstance()->getScheduler()->update(1.0f / 60); }
@@ -215,19 +246,10 @@ TEST_F(Scripted, DestroyFromInsideAHandlerWaitsForTheUpdateToEnd) {
     net->setDisconnectHandler(ref("onDisconnect"));
     run("destroyOnRecv = true");
     PeerListener l;
-    const int id = net->connect("127.0.0.1", l.port(), 2000);
-    ASSERT_GE(id, 0);
-    PeerConn peer = l.accept();
-    Bytes stream;
-    for (uint8_t i = 1; i <= 3; ++i) {
-        Bytes f = refFrame(Bytes{i, 0});
-        stream.insert(stream.end(), f.begin(), f.end());
-    }
-    ASSERT_TRUE(peer.sendAll(stream));
+    PeerConn peer;
     // All three frames are queued before the update that runs the handler.
-    BasicNetwork* lib = GsNetService::getInstanceIfCreated()->network();
-    // The bytes are counted just before their job is queued: wait for both.
-    ASSERT_TRUE(waitFor([&] { return lib->core().getReceiveBacklog(id) == 3 * (16 + 2) && lib->queuedJobCount() == 1; }));
+    const int id = connectWithThreeFramesQueued(net, l, peer);
+    ASSERT_GE(id, 0);
     tick();
     EXPECT_EQ(GameNetManager::getInstanceIfCreated(), nullptr);
     EXPECT_EQ(GsNetService::getInstanceIfCreated(), nullptr);
@@ -244,4 +266,51 @@ TEST_F(Scripted, DestroyFromInsideAHandlerWaitsForTheUpdateToEnd) {
     ASSERT_TRUE(peer2.sendAll(refFrame(Bytes{7, 0})));
     ASSERT_TRUE(tickUntil([&] { return events().find("recv:7:") != std::string::npos; }));
     EXPECT_EQ(events(), "recv:1:" + std::to_string(id) + ",recv:7:" + std::to_string(id2));
+}
+
+TEST_F(Scripted, StopAndStartInsideAHandlerDropTheEventsNotYetDelivered) {
+    GameNetManager* net = GameNetManager::getInstance();
+    net->setRecvHandler(ref("onRecv"));
+    run("reopenOn = {[1] = true, [3] = true}");
+    PeerListener l;
+    PeerConn peer;
+    const int id = connectWithThreeFramesQueued(net, l, peer);
+    ASSERT_GE(id, 0);
+    const std::string first = "recv:1:" + std::to_string(id);
+    tick();
+    // A stop frees what is still queued without a callback, the rest of the
+    // running job included.
+    EXPECT_EQ(events(), first);
+    tick();
+    tick();
+    EXPECT_EQ(events(), first);
+    BasicNetwork* lib = GsNetService::getInstanceIfCreated()->network();
+    EXPECT_EQ(lib->core().getReceiveBacklog(id), 0) << "each dropped body is counted off once";
+
+    // The connection stays, and the started manager delivers what comes next.
+    run("reopenOn = {}");
+    ASSERT_TRUE(peer.sendAll(refFrame(Bytes{4, 0})));
+    ASSERT_TRUE(tickUntil([&] { return events().find("recv:4:") != std::string::npos; }));
+    EXPECT_EQ(events(), first + ",recv:4:" + std::to_string(id));
+    EXPECT_EQ(lib->core().getReceiveBacklog(id), 0);
+}
+
+TEST_F(Scripted, AnUpdateAskedForInsideAHandlerLeavesTheEventsToTheRunningOneInTheirOrder) {
+    GameNetManager* net = GameNetManager::getInstance();
+    net->setRecvHandler(ref("onRecv"));
+    net->setDisconnectHandler(ref("onDisconnect"));
+    run("updateOn = {[1] = true}");
+    PeerListener l;
+    PeerConn peer;
+    const int id = connectWithThreeFramesQueued(net, l, peer);
+    ASSERT_GE(id, 0);
+    // The peer's close queues a second job behind the frames.
+    peer.close();
+    BasicNetwork* lib = GsNetService::getInstanceIfCreated()->network();
+    ASSERT_TRUE(waitFor([&] { return lib->queuedJobCount() == 2; }));
+    tick();
+    // Nothing of the connection after its disconnect, whose id a new
+    // connection may take at once.
+    const std::string i = std::to_string(id);
+    EXPECT_EQ(events(), "recv:1:" + i + ",recv:2:" + i + ",recv:3:" + i + ",disconnect:" + i);
 }

@@ -111,8 +111,10 @@ void describeTree(Node* node, int depth, std::string& out, size_t& count) {
     for (Node* child : node->getChildren()) describeTree(child, depth + 1, out, count);
 }
 
-const char kTouchUsage[] = "Usage: touch tap x y | touch swipe x1 y1 x2 y2 [steps]\n";
-constexpr int kMaxSwipeSteps = 1000;
+const char kTouchUsage[] = "Usage: touch tap x y | touch swipe x1 y1 x2 y2 [steps, 1 to 240]\n";
+static_assert(Console::kMaxSwipeSteps == 240, "the usage line names the longest swipe");
+static_assert(Console::kMaxSwipeSteps + 2 <= static_cast<int>(Console::kMaxQueuedTouchFrames),
+              "the longest swipe fits an empty queue");
 
 // The touch frames of a "touch" command in design points, or an empty list
 // after a usage error.
@@ -134,7 +136,7 @@ std::vector<std::vector<TouchInput>> touchFrames(const std::vector<std::string>&
         for (int i = 0; i < 4; ++i)
             if (!parseNumber(words[static_cast<size_t>(i) + 1], &v[i])) return frames;
         float steps = 10;
-        if (words.size() == 6 && (!parseNumber(words[5], &steps) || steps < 1 || steps > kMaxSwipeSteps ||
+        if (words.size() == 6 && (!parseNumber(words[5], &steps) || steps < 1 || steps > Console::kMaxSwipeSteps ||
                                   steps != std::floor(steps)))
             return frames;
         const int n = static_cast<int>(steps);
@@ -174,29 +176,35 @@ void Console::addBuiltin(const std::string& name, const std::string& help, Callb
 }
 
 void Console::removeScriptCommands() {
-    {
-        std::lock_guard<std::mutex> lock(_commandsMutex);
-        for (auto it = _commands.begin(); it != _commands.end();) {
-            if (it->second.mainThread)
-                it = _commands.erase(it);
-            else
-                ++it;
-        }
+    // Both under the commands' lock, which the console thread holds from
+    // finding a command to queueing its call: no call of a removed command
+    // can be queued after the queue was cleared.
+    std::lock_guard<std::mutex> lock(_commandsMutex);
+    for (auto it = _commands.begin(); it != _commands.end();) {
+        if (it->second.mainThread)
+            it = _commands.erase(it);
+        else
+            ++it;
     }
-    std::lock_guard<std::mutex> lock(_callbackMutex);
+    std::lock_guard<std::mutex> queueLock(_callbackMutex);
     _callbackQueue.clear();
 }
 
 void Console::update(float) {
+    // A callback that asks for an update gets none: the running one goes on
+    // with the calls typed before, so they still run in the order typed.
+    if (_updating) return;
     std::vector<CallbackStruct> calls;
     {
         std::lock_guard<std::mutex> lock(_callbackMutex);
         calls.swap(_callbackQueue);
     }
     // Outside the lock: a callback may type further commands or block.
+    _updating = true;
     for (CallbackStruct& call : calls) {
         if (call.callback) call.callback(call.fd, call.args);
     }
+    _updating = false;
 }
 
 size_t Console::getQueuedCallbackCount() {
@@ -332,7 +340,8 @@ void Console::addBuiltinCommands() {
             return format("Projection: 2D (orthographic, 0..%g x 0..%g)\n", win.width, win.height);
         });
     });
-    addBuiltin("touch", "Simulate touches in design points, y up. Args: tap x y | swipe x1 y1 x2 y2 [steps]",
+    addBuiltin("touch",
+               "Simulate touches in design points, y up. Args: tap x y | swipe x1 y1 x2 y2 [steps, 1 to 240]",
                [this](int fd, const std::string& args) {
                    auto frames = touchFrames(splitWords(args));
                    if (frames.empty()) {
@@ -343,6 +352,13 @@ void Console::addBuiltinCommands() {
                    answerFromMainThread(fd, [shared] {
                        GLView* view = Director::getInstance()->getOpenGLView();
                        if (!view) return std::string("Error: no view to touch\n");
+                       // On the main thread, which alone queues and takes the
+                       // frames, so nothing slips in between the check and the queueing.
+                       const size_t waiting = view->getInjectedFramesPending();
+                       if (waiting + shared->size() > kMaxQueuedTouchFrames)
+                           return format("Error: touch refused: %zu frames of touches wait and this one adds %zu, "
+                                         "at most %zu may wait\n",
+                                         waiting, shared->size(), kMaxQueuedTouchFrames);
                        view->queueInjectedTouches(std::move(*shared));
                        return std::string();
                    });
@@ -644,14 +660,16 @@ void Console::runCommand(int fd, const std::string& line) {
         if (it != _commands.end()) {
             command = it->second;
             found = true;
+            // Queued while the command is sure to exist: see removeScriptCommands.
+            if (command.mainThread) {
+                std::lock_guard<std::mutex> queueLock(_callbackMutex);
+                _callbackQueue.push_back(CallbackStruct{fd, joinWords(args), command.callback});
+            }
         }
     }
     if (!found) {
         sendText(fd, "Unknown command " + name + ". Type 'help' for options\n");
-    } else if (command.mainThread) {
-        std::lock_guard<std::mutex> lock(_callbackMutex);
-        _callbackQueue.push_back(CallbackStruct{fd, joinWords(args), command.callback});
-    } else if (command.callback) {
+    } else if (!command.mainThread && command.callback) {
         command.callback(fd, joinWords(args));
     }
     Client* client = findClient(fd);

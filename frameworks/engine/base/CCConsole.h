@@ -42,6 +42,14 @@ public:
         Callback callback;
     };
 
+    // Bounds of the "touch" command, which dispatches one frame of touches
+    // per frame: a swipe moves at most 240 times (four seconds at 60 frames a
+    // second), and a touch is refused while it would leave more than 300
+    // frames (five seconds) waiting, so a client that types touches faster
+    // than they play can neither grow memory nor hold the input for long.
+    static constexpr int kMaxSwipeSteps = 240;
+    static constexpr size_t kMaxQueuedTouchFrames = 300;
+
     // With a scheduler, `update` is scheduled on it every frame for the
     // console's life, and the built-ins post their main-thread work to it.
     explicit Console(Scheduler* scheduler = nullptr);
@@ -53,7 +61,8 @@ public:
     // those) and their queued calls: their callbacks name functions of a
     // script state that is closing.
     void removeScriptCommands();
-    // Runs the queued main-thread calls in the order they were typed.
+    // Runs the queued main-thread calls in the order they were typed; does
+    // nothing when called from inside one of them.
     void update(float dt);
     size_t getQueuedCallbackCount();
     // Upper bound of a built-in's wait for the main thread.
@@ -106,6 +115,7 @@ private:
     std::map<std::string, Command> _commands;  // sorted by name, which "help" relies on
     std::mutex _callbackMutex;
     std::vector<CallbackStruct> _callbackQueue;
+    bool _updating = false;  // main thread only: update is running the calls
     Scheduler* _scheduler = nullptr;
     std::atomic<long long> _mainThreadWaitMs{3000};  // set by the main thread, read by the console's
 

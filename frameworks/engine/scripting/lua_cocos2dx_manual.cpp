@@ -81,11 +81,16 @@ int lua_cocos2dx_Console_addCommand(lua_State* L) {
     int& held = scriptCommandHandlers()[command.name];
     if (held) LuaEngine::getInstance()->removeScriptHandler(held);
     held = handler;
-    command.callback = [handler](int fd, const std::string& args) {
+    // The function the name holds when the call runs: a command added again
+    // while calls of it wait (from one of those calls, say) has given its old
+    // function back.
+    command.callback = [name = command.name](int fd, const std::string& args) {
+        auto it = scriptCommandHandlers().find(name);
+        if (it == scriptCommandHandlers().end()) return;
         LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
         stack->pushInt(fd);
         stack->pushString(args.c_str(), static_cast<int>(args.size()));
-        stack->executeFunctionByHandler(handler, 2);
+        stack->executeFunctionByHandler(it->second, 2);
         stack->clean();
     };
     self->addCommand(command);

@@ -29,6 +29,23 @@ local function startCell(map)
     return cx, cy
 end
 
+local CLICK_USAGE = "Usage: click x y (a point of the screen, in design pixels)"
+-- A typed click is a point on or near the screen; the bound keeps wild
+-- numbers such as 1e300 out of the map's integer cell numbers.
+local CLICK_RANGE = 100000
+
+-- The point of the console's "click x y", or nil: exactly two numbers, each
+-- finite and within CLICK_RANGE.
+local function clickPoint(args)
+    local words = {}
+    for word in args:gmatch("%S+") do words[#words + 1] = word end
+    if #words ~= 2 then return nil end
+    local x, y = tonumber(words[1]), tonumber(words[2])
+    -- Written so that "nan" fails too: it compares false with everything.
+    if not (x and y and math.abs(x) <= CLICK_RANGE and math.abs(y) <= CLICK_RANGE) then return nil end
+    return x, y
+end
+
 -- options.onArrive(x, y): told each cell a walk ends on (the tests listen).
 function M.start(options)
     options = options or {}
@@ -85,11 +102,16 @@ function M.start(options)
                             map:getZoneInfo(cx, cy), tostring(ok), tx, ty))
         return ok, tx, ty
     end
-    -- The console's "click x y" does the same, for driving the demo by hand.
+    -- The console's "click x y" does the same, for driving the demo by hand;
+    -- anything else a hand may type gets the usage line in the log.
     director:getConsole():addCommand({ name = "click", help = "click x y: a click at that screen point" },
         function(fd, args)
-            local sx, sy = args:match("^%s*(%-?[%d.]+)%s+(%-?[%d.]+)")
-            if sx then app.click(tonumber(sx), tonumber(sy)) end
+            local sx, sy = clickPoint(args)
+            if sx then
+                app.click(sx, sy)
+            else
+                print(CLICK_USAGE)
+            end
         end)
 
     app.controls = Controls.create(scene, VIEW_W, VIEW_H, map, app.click)

@@ -135,6 +135,7 @@ void BasicNetwork::start() {
 
 void BasicNetwork::stop() {
     m_interrupted = true;
+    ++m_stops;
     m_running.store(false, std::memory_order_release);
     m_wakeUp.set();
     m_asyncThread.join();
@@ -182,24 +183,39 @@ void BasicNetwork::asyncConnectLoop() {
 }
 
 void BasicNetwork::update() {
+    if (m_delivering) return;
     // The caller sends from this thread, and is done for now.
     m_core.sendingPaused();
     m_interrupted = false;
-    // A job that an interrupt cut short goes on first, where it stopped.
-    if (m_unfinished) {
-        if (!m_unfinished->run(m_callback, m_interrupted)) return;
-        delete m_unfinished;
+    m_delivering = true;
+    deliver();
+    m_delivering = false;
+}
+
+bool BasicNetwork::runJob(Job* job) {
+    const unsigned int stops = m_stops;
+    const bool done = job->run(m_callback, m_interrupted);
+    if (!done && m_stops == stops) {
+        m_unfinished = job;
+        return false;
+    }
+    delete job;
+    return done;
+}
+
+void BasicNetwork::deliver() {
+    // A job that an interrupt cut short goes on first, where it stopped. It
+    // leaves m_unfinished while it runs, so a stop meanwhile cannot free it
+    // under its own feet.
+    if (Job* job = m_unfinished) {
         m_unfinished = nullptr;
+        if (!runJob(job)) return;
     }
     const size_t jobs = m_jobs.size();
     for (size_t i = 0; i < jobs && !m_interrupted; ++i) {
         Job* job = nullptr;
         if (!m_jobs.pop(job, 0)) break;
-        if (!job->run(m_callback, m_interrupted)) {
-            m_unfinished = job;
-            return;
-        }
-        delete job;
+        if (!runJob(job)) return;
     }
     const size_t results = m_results.size();
     for (size_t i = 0; i < results && !m_interrupted; ++i) {

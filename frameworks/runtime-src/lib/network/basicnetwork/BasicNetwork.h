@@ -52,6 +52,10 @@ public:
     // Runs the jobs that were queued when it started, then the connect
     // results, each on the current callback. Events that arrive meanwhile wait
     // for the next update, so a busy peer cannot hold the caller here.
+    // Called from inside one of its own callbacks it does nothing: the
+    // running update delivers the rest, in order, and never runs a job twice
+    // at once. A stop inside a callback drops the rest of the running job,
+    // as it drops every queued one.
     void update();
     // Ends the running update after the current job; the rest stay queued.
     void interruptUpdate() { m_interrupted = true; }
@@ -69,6 +73,11 @@ private:
     static unsigned int asyncConnectMain(void* self);
     void asyncConnectLoop();
     void freeQueuedJobs();
+    void deliver();
+    // Runs one job's events: true when they are all delivered; false when an
+    // interrupt left the rest for the next update (the job is kept) or a stop
+    // dropped them. The job is deleted unless kept.
+    bool runJob(Job* job);
 
     int m_jobQueueCapacity;
     int m_sizing;
@@ -84,5 +93,8 @@ private:
     NameResolver m_resolver;
     std::atomic<bool> m_running{false};
     bool m_interrupted = false;
-    Job* m_unfinished = nullptr;  // update thread only
+    // Update thread only.
+    Job* m_unfinished = nullptr;
+    bool m_delivering = false;  // inside update's callbacks
+    unsigned int m_stops = 0;   // counts stops, so a job knows one came during its events
 };
