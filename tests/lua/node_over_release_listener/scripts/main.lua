@@ -9,7 +9,7 @@ local root = AdapterToLua:GetGameScene()
 local heard = {}
 local function widget(name, x, listener)
     local w = XLayout:create()
-    w:setContentSize(80, 80)
+    w:setContentSize({width = 80, height = 80})
     w:setPosition(x, 100)
     w:setTouchEnabled(true)
     w:addTouchEventListener(function(s, e)
