@@ -85,7 +85,6 @@ elseif run == 2 then
     -- The restart asked for inside the stop handler comes on the next frame.
     adapter:setStopHandler(function() print("stop of run 2") end)
 else
-    local frames = 0
     local stops = 0
     adapter:setStopHandler(function()
         stops = stops + 1
@@ -97,12 +96,5 @@ else
         AdapterToLua:restart()
         AdapterToLua:destroyInstance()
     end)
-    adapter:setUpdateHandler(function()
-        frames = frames + 1
-        if frames == 1000 then
-            print("never ended")
-            AdapterToLua:endGame(true)
-        end
-        AdapterToLua:endGame(false)
-    end)
+    adapter:setUpdateHandler(function() AdapterToLua:endGame(false) end)
 end
