@@ -2,6 +2,7 @@
 // frame by frame against a real Lua world.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,11 +20,19 @@
 #include "base/CCScheduler.h"
 #include "base/ccGameClock.h"
 #include "base/ccLog.h"
+#include "net/GameNetManager.h"
+#include "net/MsgHandler.h"
+#include "os/CrashDump.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCImage.h"
 #include "renderer/CCTexture2D.h"
 #include "renderer/CCTextureCache.h"
+#include "resource/HttpDownloader.h"
+#include "resource/HttpTask.h"
+#include "resource/ResourceMgr.h"
+#include "scene/AnimateInfo.h"
 #include "scripting/CCLuaEngine.h"
+#include "scripting/LuaScriptHandlerMgr.h"
 #include "scripting/tolua_fix.h"
 
 using namespace cocos2d;
@@ -60,12 +69,16 @@ protected:
         logdetail::setLogFilePathForTesting(logPath_.c_str());
         FileUtils::getInstance()->setSearchPaths({dir_});
         restartRequested = false;
+        // Every test starts from the same clock, whatever an earlier one left.
+        savedClock_ = gameClock;
+        gameClock = 0.0;
         app_ = new AppDelegate();
         ASSERT_TRUE(app_->initScript());
     }
 
     void TearDown() override {
         delete app_;
+        gameClock = savedClock_;
         ScriptEngineManager::getInstance()->removeScriptEngine();
         logdetail::setLogFilePathForTesting("./dorv.log");
         std::string cmd = "rm -rf '" + dir_ + "'";
@@ -103,6 +116,7 @@ protected:
 
     std::string dir_;
     std::string logPath_;
+    double savedClock_ = 0;
     AppDelegate* app_ = nullptr;
 };
 
@@ -121,11 +135,12 @@ TEST_F(Lifecycle, RestartRunsOnTheNextFrameInOrderAndSkipsTheUpdateHandler) {
 
     AdapterToLua::restart();
     AdapterToLua::restart();  // a second request in the same frame is the same restart
-    double before = gameClock;
+    // A cleanup step is due on this frame, so its absence shows.
+    gameClock = 10.0;
     int rotation = cleanupRotation;
     app_->update(0.5f);
 
-    EXPECT_DOUBLE_EQ(gameClock, before + 0.5);  // the clock still advances
+    EXPECT_DOUBLE_EQ(gameClock, 10.5);  // the clock still advances
     EXPECT_EQ(cleanupRotation, rotation);
     EXPECT_FALSE(restartRequested);
     EXPECT_EQ(lines(), (std::vector<std::string>{"main loaded", "stop", "main loaded"}));
@@ -136,6 +151,69 @@ TEST_F(Lifecycle, RestartRunsOnTheNextFrameInOrderAndSkipsTheUpdateHandler) {
 
     app_->update(0.5f);  // no second restart
     EXPECT_EQ(lines().size(), 3u);
+    EXPECT_EQ(cleanupRotation, rotation + 1) << "the step that was due runs on the next frame";
+}
+
+// What the stop handler found of the services the restart tears down.
+struct ServicesSeen {
+    bool http = false, codec = false, net = false, handlers = false;
+};
+ServicesSeen s_seenByStop;
+int s_probeObject;  // the address a handler is registered under
+
+ServicesSeen servicesNow(HttpTask* task) {
+    ServicesSeen seen;
+    seen.http = HttpManager::hasInstance() && HttpManager::getInstance()->contains(task);
+    seen.codec = MsgHandler::getInstanceIfCreated() && MsgHandler::getInstanceIfCreated()->GetSendMsgType() == 0x1234;
+    seen.net = GameNetManager::getInstanceIfCreated() != nullptr;
+    seen.handlers = ScriptHandlerMgr::getInstanceIfCreated() &&
+                    ScriptHandlerMgr::getInstanceIfCreated()->getObjectHandler(&s_probeObject,
+                                                                             ScriptHandlerMgr::HandlerType::NODE) != 0;
+    return seen;
+}
+
+HttpTask* s_probeTask = nullptr;
+
+int probeServices(lua_State*) {
+    s_seenByStop = servicesNow(s_probeTask);
+    return 0;
+}
+
+TEST_F(Lifecycle, RestartDestroysTheServicesAfterTheStopHandlerAndTheNextWorldMakesThemAnew) {
+    HttpDownloader* task = HttpDownloader::create();
+    ASSERT_NE(task, nullptr);
+    task->retain();
+    s_probeTask = task;
+    MsgHandler::getInstance()->SetSendMsgType(0x1234);
+    GameNetManager::getInstance();
+    ScriptHandlerMgr::getInstance()->addObjectHandler(&s_probeObject, handler("function() end"),
+                                                      ScriptHandlerMgr::HandlerType::NODE);
+    const ServicesSeen before = servicesNow(task);
+    ASSERT_TRUE(before.http && before.codec && before.net && before.handlers);
+    const unsigned int held = task->getReferenceCount();
+    lua_register(LuaEngine::getInstance()->getLuaStack()->getLuaState(), "probeServices", probeServices);
+    AdapterToLua::getInstance()->setStopHandler(handler("function() probeServices() end"));
+    s_seenByStop = ServicesSeen();
+
+    AdapterToLua::restart();
+    app_->update(0.1f);
+
+    EXPECT_TRUE(s_seenByStop.http && s_seenByStop.codec && s_seenByStop.net && s_seenByStop.handlers)
+        << "the stop handler runs while they all still stand";
+    EXPECT_FALSE(HttpManager::hasInstance());
+    EXPECT_EQ(MsgHandler::getInstanceIfCreated(), nullptr);
+    EXPECT_EQ(GameNetManager::getInstanceIfCreated(), nullptr);
+    EXPECT_EQ(ScriptHandlerMgr::getInstanceIfCreated(), nullptr);
+    EXPECT_EQ(task->getReferenceCount(), held - 1) << "the task list let its task go";
+    // The next world's first use makes each one afresh, without the old state.
+    EXPECT_EQ(HttpManager::getInstance()->size(), 0u);
+    EXPECT_EQ(MsgHandler::getInstance()->GetSendMsgType(), 0);
+    EXPECT_NE(GameNetManager::getInstance(), nullptr);
+    EXPECT_EQ(ScriptHandlerMgr::getInstance()->getObjectHandler(&s_probeObject, ScriptHandlerMgr::HandlerType::NODE),
+              0);
+    s_probeTask = nullptr;
+    task->release();
+    PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 TEST_F(Lifecycle, RestartRequestedByTheStopHandlerRunsOnTheFollowingFrame) {
@@ -262,14 +340,38 @@ TEST_F(Lifecycle, CleanupRotationStartsStrictlyAfterOneSecond) {
     gameClock = start;
 }
 
-TEST_F(Lifecycle, ShutdownUnschedulesTheUpdateAndDropsTheAdapter) {
+void sentinelHandler(int) {}
+
+TEST_F(Lifecycle, ShutdownUndoesEachStepOfTheLaunchAndDestroysEveryService) {
+    // The filter the process had before launch, standing in for any other.
+    struct sigaction sentinel = {}, original = {}, seen = {};
+    sentinel.sa_handler = sentinelHandler;
+    ASSERT_EQ(sigaction(SIGSEGV, &sentinel, &original), 0);
+    ASSERT_TRUE(os::installCrashHandler());  // what the launch does first
+    sigaction(SIGSEGV, nullptr, &seen);
+    ASSERT_NE(seen.sa_handler, sentinelHandler);
+
     Scheduler* scheduler = Director::getInstance()->getScheduler();
     scheduler->scheduleUpdate(app_, 0, false);
-    ASSERT_TRUE(scheduler->isScheduledUpdate(app_));
+    HttpManager::getInstance();
+    MsgHandler::getInstance();
+    GameNetManager::getInstance();
+    AnimateInfoCache::getInstance();
+    ResourceMgr::getInstance();
     AdapterToLua::getInstance()->setDataCache("k", "v");
     app_->Shutdown();
+
+    sigaction(SIGSEGV, nullptr, &seen);
+    EXPECT_FALSE(os::crashHandlerInstalled());
+    EXPECT_EQ(seen.sa_handler, sentinelHandler) << "the previous crash filter is back";
     EXPECT_FALSE(scheduler->isScheduledUpdate(app_));
-    EXPECT_EQ(AdapterToLua::getInstance()->getDataCache("k"), "");
+    EXPECT_FALSE(HttpManager::hasInstance());
+    EXPECT_EQ(MsgHandler::getInstanceIfCreated(), nullptr);
+    EXPECT_EQ(GameNetManager::getInstanceIfCreated(), nullptr);
+    EXPECT_EQ(AnimateInfoCache::getInstanceIfCreated(), nullptr);
+    EXPECT_EQ(ResourceMgr::getInstanceIfCreated(), nullptr);
+    EXPECT_EQ(AdapterToLua::getInstance()->getDataCache("k"), "") << "a new adapter, its cache empty";
+    sigaction(SIGSEGV, &original, nullptr);
 }
 
 }  // namespace

@@ -141,4 +141,19 @@ TEST(ScriptHandlerMgr, CustomHandlerTypesAreNeverReusedSoLiveHandlersStay) {
     mgr->removeObjectAllHandlers(&owner);
 }
 
+TEST(ScriptHandlerMgr, CustomHandlersNeverTakeATypeTheObjectAlreadyHolds) {
+    auto* mgr = cocos2d::ScriptHandlerMgr::getInstance();
+    int owner = 0;
+    using Type = cocos2d::ScriptHandlerMgr::HandlerType;
+    mgr->addObjectHandler(&owner, 5, Type::NATIVE_CALLBACK);
+    // What a script's registerScriptHandler with a number in the custom range makes.
+    mgr->addObjectHandler(&owner, 6, Type::EVENT_CUSTOM_ENDED);
+    // Far enough for the count to pass both fixed types wherever earlier tests left it.
+    Type last = Type::EVENT_CUSTOM_BEGAN;
+    for (int i = 0; i < 2001 || static_cast<int>(last) <= 12000; ++i) last = mgr->addCustomHandler(&owner, 100 + i);
+    EXPECT_EQ(mgr->getObjectHandler(&owner, Type::NATIVE_CALLBACK), 5);
+    EXPECT_EQ(mgr->getObjectHandler(&owner, Type::EVENT_CUSTOM_ENDED), 6);
+    mgr->removeObjectAllHandlers(&owner);
+}
+
 }  // namespace

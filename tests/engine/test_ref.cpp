@@ -10,10 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "2d/CCNode.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/CCRef.h"
+#include "base/CCScriptSupport.h"
 #include "base/CCVector.h"
 #include "base/ccLog.h"
+#include "scripting/CCLuaEngine.h"
+#include "scripting/LuaBasicConversions.h"
 #include "support/LogCapture.h"
 
 using cocos2d::PoolManager;
@@ -61,6 +65,90 @@ TEST(Ref, AnOverReleaseOfAnObjectPendingTwiceFreesItOnceDuringTheDrain) {
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(capture.text().find("reference count should be greater than 0"), std::string::npos);
     EXPECT_EQ(PoolManager::getInstance()->getCurrentPool()->size(), 0u);
+}
+
+// A script gives back only what it took: native holders (here one standing
+// for a dispatch that holds the object across a listener) keep theirs.
+TEST(Ref, AScriptReleasesAndAutoreleasesOnlyAgainstItsOwnRetains) {
+    LogCapture capture;
+    int deaths = 0;
+    Probe* p = new Probe(&deaths);
+    p->retain();
+    p->releaseFromScript();
+    EXPECT_EQ(p->getReferenceCount(), 2u);
+    EXPECT_NE(capture.text().find("Ref::release refused: object " + std::to_string(p->_ID) +
+                                  " holds no retain of the script's own"),
+              std::string::npos)
+        << capture.text();
+    const size_t pooled = PoolManager::getInstance()->getCurrentPool()->size();
+    EXPECT_EQ(p->autoreleaseFromScript(), p);
+    EXPECT_EQ(PoolManager::getInstance()->getCurrentPool()->size(), pooled);
+    EXPECT_NE(capture.text().find("Ref::autorelease refused: object "), std::string::npos);
+
+    p->retainFromScript();
+    p->retainFromScript();
+    EXPECT_EQ(p->getScriptRetainCount(), 2u);
+    p->releaseFromScript();
+    p->autoreleaseFromScript();  // the second one, given back at the drain
+    p->releaseFromScript();      // none left
+    EXPECT_EQ(p->getReferenceCount(), 3u);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(p->getReferenceCount(), 2u);
+    EXPECT_EQ(p->getScriptRetainCount(), 0u);
+    p->release();
+    p->release();
+    EXPECT_EQ(deaths, 1);
+}
+
+// Counts its own destruction, as Probe does, among nodes.
+class NodeProbe : public cocos2d::Node {
+public:
+    explicit NodeProbe(int* deaths) : _deaths(deaths) {}
+    ~NodeProbe() override { ++*_deaths; }
+
+private:
+    int* _deaths;
+};
+
+// A widget's listener releasing its own widget, which its parent holds and the
+// dispatch holds for the listener's length, through the script bindings. The
+// release through cc.Ref's table reaches the node's own rule too.
+TEST(Ref, AScriptCannotReleaseANodeHeldByItsParentAndADispatchAcrossAListener) {
+    LogCapture capture;
+    auto* engine = cocos2d::LuaEngine::getInstance();
+    cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    int deaths = 0;
+    auto* parent = new cocos2d::Node();
+    auto* node = new NodeProbe(&deaths);
+    parent->addChild(node);
+    node->release();  // the parent's alone now
+    object_to_luaval<cocos2d::Node>(L, "cc.Node", node);
+    lua_setglobal(L, "n");
+
+    node->retain();  // the dispatch's hold
+    engine->executeString("n:release() cc.Ref.release(n) n:release() n:removeFromParent()");
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(node->getReferenceCount(), 1u);
+    EXPECT_NE(capture.text().find("Node::release refused: node " + std::to_string(node->_ID) +
+                                  " is held by its parent and the release is not the script's own"),
+              std::string::npos)
+        << capture.text();
+    node->release();  // the dispatch lets go: freed once, after the listener
+    EXPECT_EQ(deaths, 1);
+
+    // A script's own retain is its to give back, once.
+    auto* kept = new cocos2d::Node();
+    parent->addChild(kept);
+    kept->release();
+    object_to_luaval<cocos2d::Node>(L, "cc.Node", kept);
+    lua_setglobal(L, "k");
+    engine->executeString("k:retain() k:release() k:release() count = k:getReferenceCount()");
+    lua_getglobal(L, "count");
+    EXPECT_EQ(lua_tonumber(L, -1), 1);
+    lua_settop(L, 0);
+    parent->release();
+    cocos2d::ScriptEngineManager::getInstance()->removeScriptEngine();
 }
 
 TEST(Ref, ObjectsMadeAndFreedOnAnotherThreadNeverTouchThePool) {

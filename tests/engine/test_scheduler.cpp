@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -187,6 +188,119 @@ TEST_F(SchedulerTest, SchedulingTheSameKeyAndTargetAgainReplacesTheEntry) {
     scheduler.schedule([&](float) { ran.push_back("b"); }, &b, 0, false, "k");
     EXPECT_EQ(tick(), (Names{"new", "b"}));
     EXPECT_EQ(tick(), (Names{"new", "b"}));
+}
+
+// Where, within a tick, the second request for a scheduled key comes from.
+enum class Caller { UpdateBeforeTheTimers, LaterTimer, OwnCallback };
+
+struct ReplaceCase {
+    const char* name;
+    Caller caller;
+    std::vector<std::string> secondTick, thirdTick;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplacedInPlace : public SchedulerTest, public ::testing::WithParamInterface<ReplaceCase> {};
+
+// The entry keeps its place ahead of "b", and a request made before its turn
+// lets it run on this very tick with the new callback.
+TEST_P(ReplacedInPlace, KeepsItsPlaceAndRunsOnTheTickItIsDue) {
+    const ReplaceCase& c = GetParam();
+    Target u, a, b;
+    int tickNumber = 0;
+    auto replaceFrom = [&](Caller who) {
+        if (c.caller != who || tickNumber != 2) return;
+        scheduler.schedule([&](float) { ran.push_back("a2"); }, &a, 0, false, "k");
+    };
+    scheduler.schedulePerFrame(
+        [&](float) {
+            ran.push_back("U");
+            replaceFrom(Caller::UpdateBeforeTheTimers);
+        },
+        &u, 0, false);
+    scheduler.schedule(
+        [&](float) {
+            ran.push_back("a");
+            replaceFrom(Caller::OwnCallback);
+        },
+        &a, 0, false, "k");
+    scheduler.schedule(
+        [&](float) {
+            ran.push_back("b");
+            replaceFrom(Caller::LaterTimer);
+        },
+        &b, 0, false, "k2");
+    tickNumber = 1;
+    EXPECT_EQ(tick(), (Names{"U", "a", "b"}));
+    tickNumber = 2;
+    EXPECT_EQ(tick(), c.secondTick);
+    tickNumber = 3;
+    EXPECT_EQ(tick(), c.thirdTick);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scheduler, ReplacedInPlace,
+    ::testing::Values(ReplaceCase{"BeforeItsTurn", Caller::UpdateBeforeTheTimers, {"U", "a2", "b"}, {"U", "a2", "b"}},
+                      ReplaceCase{"AfterItsTurn", Caller::LaterTimer, {"U", "a", "b"}, {"U", "a2", "b"}},
+                      ReplaceCase{"FromItsOwnCallback", Caller::OwnCallback, {"U", "a", "b"}, {"U", "a2", "b"}}),
+    [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SchedulerTest, ATimerRequestedAgainEveryFrameStillComesDue) {
+    Target u, once, timed;
+    int tickNumber = 0;
+    std::vector<int> onceFired, timedFired;
+    // What a script's "end the game later", asked on every frame, does: the
+    // one-shot runs on the tick after the first request.
+    scheduler.schedulePerFrame(
+        [&](float) {
+            scheduler.schedule([&](float) { onceFired.push_back(tickNumber); }, &once, 0, 0, 0, false, "once");
+            scheduler.schedule([&](float) { timedFired.push_back(tickNumber); }, &timed, 0.5f, false, "timed");
+        },
+        &u, 0, false);
+    for (tickNumber = 1; tickNumber <= 9; ++tickNumber) scheduler.update(0.2f);
+    EXPECT_EQ(onceFired, (std::vector<int>{2, 4, 6, 8}));  // each run ends it; the next request starts anew
+    // The interval's time is kept across requests: 0.2 a tick from the second tick on.
+    EXPECT_EQ(timedFired, (std::vector<int>{4, 7}));
+}
+
+TEST_F(SchedulerTest, AReplacementTakesTheNewValuesAndKeepsTheTimeAccumulated) {
+    Target a;
+    std::vector<int> fired;
+    int tickNumber = 0;
+    auto record = [&](float) { fired.push_back(tickNumber); };
+    scheduler.schedule(record, &a, 1.0f, CC_REPEAT_FOREVER, 0, false, "k");
+    for (tickNumber = 1; tickNumber <= 2; ++tickNumber) scheduler.update(0.25f);
+    // 0.5 s accumulated: a shorter interval is due on the next tick; one
+    // repeat means two more runs, counted afresh.
+    scheduler.schedule(record, &a, 0.6f, 1, 0, false, "k");
+    for (; tickNumber <= 8; ++tickNumber) scheduler.update(0.25f);
+    EXPECT_EQ(fired, (std::vector<int>{3, 6}));
+    EXPECT_FALSE(scheduler.isScheduled("k", &a));
+
+    // The paused flag is the new one too: an entry paused by its own flag
+    // alone runs again once replaced unpaused.
+    fired.clear();
+    scheduler.schedule(record, &a, 0, false, "p");
+    scheduler.schedule(record, &a, 0, true, "p");
+    scheduler.update(0.25f);
+    EXPECT_TRUE(fired.empty());
+    EXPECT_TRUE(scheduler.isScheduled("p", &a));
+    scheduler.schedule(record, &a, 0, false, "p");
+    scheduler.update(0.25f);
+    EXPECT_EQ(fired.size(), 1u);
+}
+
+TEST_F(SchedulerTest, AOneShotThatAsksForItselfAgainRunsOnceMore) {
+    Target a;
+    int runs = 0;
+    std::function<void(float)> once = [&](float) {
+        if (++runs == 1) scheduler.schedule(once, &a, 0, 0, 0, false, "once");
+    };
+    scheduler.schedule(once, &a, 0, 0, 0, false, "once");
+    for (int i = 0; i < 4; ++i) scheduler.update(0.1f);
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(scheduler.isScheduled("once", &a));
 }
 
 TEST_F(SchedulerTest, ACallbackMayRescheduleItsOwnKey) {

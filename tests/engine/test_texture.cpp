@@ -151,9 +151,9 @@ TEST(Texture2D, LuaReleaseStampsAndAWrongCountLogsAndReturnsNothing) {
     cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = engine->getLuaStack()->getLuaState();
     auto* t = new Texture2D();
-    t->retain();
     object_to_luaval<Texture2D>(L, "cc.Texture2D", t);
     lua_setglobal(L, "tex");
+    engine->executeString("tex:retain()");  // a script releases only what it retained
     cocos2d::gameClock = 7.25;
     engine->executeString("tex:release() used = tex:getLastUseTime() n = select('#', tex:getLastUseTime(1))");
     lua_getglobal(L, "used");

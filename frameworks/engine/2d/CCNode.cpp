@@ -331,12 +331,11 @@ void Node::setGLProgram(GLProgram* program) {
 }
 
 void Node::releaseFromScript() {
-    const unsigned int owed = (_parent ? 1u : 0u) + _autoreleasePending;
-    if (_parent && getReferenceCount() <= owed) {
+    if (_parent && getScriptRetainCount() == 0) {
         log("Node::release refused: node %u is held by its parent and the release is not the script's own", _ID);
         return;
     }
-    release();
+    Ref::releaseFromScript();
 }
 
 void Node::onEnter() {

@@ -56,11 +56,9 @@ public:
     virtual void reorderChild(Node* child, int localZOrder);
     virtual void sortAllChildren();
     Node* getParent() const { return _parent; }
-    // What a script's release does: one reference fewer, unless what would
-    // remain cannot cover the parent's reference and the pool's pending ones
-    // (a script releasing a node it never retained); then a log line and
-    // nothing, since the drain would otherwise free a node its parent holds.
-    void releaseFromScript();
+    // A script's release of a node its parent holds, beyond the script's own
+    // retains, is refused with a line of its own.
+    void releaseFromScript() override;
     virtual void setParent(Node* parent) { _parent = parent; }
 
     // Identity

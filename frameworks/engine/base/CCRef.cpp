@@ -58,6 +58,29 @@ Ref* Ref::autorelease() {
     return this;
 }
 
+void Ref::retainFromScript() {
+    retain();
+    ++_scriptRetains;
+}
+
+bool Ref::takeScriptRetain(const char* what) {
+    if (_scriptRetains == 0) {
+        log("Ref::%s refused: object %u holds no retain of the script's own", what, _ID);
+        return false;
+    }
+    --_scriptRetains;
+    return true;
+}
+
+void Ref::releaseFromScript() {
+    if (takeScriptRetain("release")) release();
+}
+
+Ref* Ref::autoreleaseFromScript() {
+    if (takeScriptRetain("autorelease")) autorelease();
+    return this;
+}
+
 int32_t Ref::getReferenceTotal() { return s_referenceTotal.load(std::memory_order_relaxed); }
 
 }  // namespace cocos2d

@@ -17,12 +17,27 @@ public:
     Ref* autorelease();
     unsigned int getReferenceCount() const { return _referenceCount; }
 
+    // What a script's retain, release and autorelease do. A script gives back
+    // only what it took: each object counts the retains scripts made on it,
+    // and a script's release or autorelease goes through against one of them
+    // and is refused with a log line otherwise. A release beyond them would
+    // take a reference native code holds (a parent's, the pool's, or the one
+    // a dispatch holds across a listener call), and the object would be freed
+    // while still in use.
+    void retainFromScript();
+    virtual void releaseFromScript();
+    Ref* autoreleaseFromScript();
+    unsigned int getScriptRetainCount() const { return _scriptRetains; }
+
     virtual ~Ref();
 
     static int32_t getReferenceTotal();
 
 protected:
     Ref();
+    // Gives one of the scripts' retains back for a release of kind `what`;
+    // false, with the refusal logged, when scripts hold none.
+    bool takeScriptRetain(const char* what);
 
 public:
     unsigned int _referenceCount;
@@ -34,6 +49,10 @@ public:
     // thread autoreleases, so an object made and freed on a loader thread
     // never looks at the pool.
     unsigned int _autoreleasePending = 0;
+
+private:
+    // Retains scripts made and have not given back; main thread only.
+    unsigned int _scriptRetains = 0;
 };
 
 }  // namespace cocos2d

@@ -70,17 +70,28 @@ void Scheduler::addTimer(std::unique_ptr<TimerEntry> entry) {
 
 void Scheduler::schedule(const ccSchedulerFunc& callback, void* target, float interval, unsigned int repeat,
                          float delay, bool paused, const std::string& key) {
-    if (TimerEntry* old = findTimer(key, target)) old->markedForDeletion = true;
-    auto entry = std::make_unique<TimerEntry>();
-    entry->callback = callback;
-    entry->target = target;
-    entry->key = key;
-    entry->interval = interval;
-    entry->delay = delay;
-    entry->repeat = repeat;
-    entry->paused = paused || isTargetPaused(target);
-    entry->useDelay = delay > 0.0f;
-    addTimer(std::move(entry));
+    // An entry already there is changed where it stands: taken out and queued
+    // again, a request repeated every frame would never come due. While its
+    // callback runs, that function is held outside the entry, so the
+    // assignment below cannot destroy it.
+    TimerEntry* t = findTimer(key, target);
+    const bool targetIsPaused = targetPaused(target, t);
+    if (!t) {
+        auto entry = std::make_unique<TimerEntry>();
+        entry->target = target;
+        entry->key = key;
+        t = entry.get();
+        addTimer(std::move(entry));
+    } else if (t->running) {
+        t->replacedWhileRunning = true;
+    }
+    t->paused = paused || targetIsPaused;
+    t->callback = callback;
+    t->interval = interval;
+    t->delay = delay;
+    t->repeat = repeat;
+    t->useDelay = delay > 0.0f;
+    t->timesExecuted = 0;
     if (!_inTick) sweep();
 }
 
@@ -165,12 +176,16 @@ void Scheduler::resumeTarget(void* target) {
     });
 }
 
-bool Scheduler::isTargetPaused(void* target) const {
+bool Scheduler::isTargetPaused(void* target) const { return targetPaused(target, nullptr); }
+
+// Whether the target counts as paused, leaving `except` out: the entry being
+// replaced must not keep itself paused.
+bool Scheduler::targetPaused(void* target, const TimerEntry* except) const {
     if (!target) return false;
     if (UpdateEntry* e = findUpdate(target)) return e->paused;
     bool paused = false;
     forEachTimer([&](TimerEntry& t) {
-        if (t.scriptEntryId == 0 && t.target == target && t.paused) paused = true;
+        if (&t != except && t.scriptEntryId == 0 && t.target == target && t.paused) paused = true;
     });
     return paused;
 }
@@ -200,8 +215,16 @@ void Scheduler::runTimer(TimerEntry& t, float dt) {
     if (!fire) return;
     ++t.timesExecuted;
     // The entry lives on the heap and is only swept after the tick, so the
-    // callback may unschedule or replace itself.
-    t.callback(passed);
+    // callback may unschedule or replace itself; a replacement writes into
+    // the entry while the running function waits here.
+    ccSchedulerFunc callback = std::move(t.callback);
+    t.callback = nullptr;
+    t.running = true;
+    t.replacedWhileRunning = false;
+    callback(passed);
+    t.running = false;
+    if (t.replacedWhileRunning) return;  // its new values and count stand
+    t.callback = std::move(callback);
     if (!runForever && t.timesExecuted > t.repeat) t.markedForDeletion = true;
 }
 

@@ -19,7 +19,8 @@ constexpr unsigned int CC_REPEAT_FOREVER = UINT_MAX - 1;
 // Updates run by priority, lower first; equal priorities run in the order they
 // were scheduled. Anything may be scheduled or unscheduled from inside a
 // callback, including the callback's own entry: removals are marked and swept
-// after the tick, additions start with the next tick.
+// after the tick, additions start with the next tick. A keyed timer that is
+// scheduled again is changed where it stands instead.
 class Scheduler : public Ref {
 public:
     static constexpr int PRIORITY_SYSTEM = INT_MIN;
@@ -42,7 +43,11 @@ public:
     bool isScheduledUpdate(void* target) const;
 
     // `repeat` counts the runs after the first: 0 runs once, CC_REPEAT_FOREVER never stops.
-    // Scheduling the same key and target again replaces the earlier entry.
+    // Scheduling a key and target that are already scheduled replaces that
+    // entry in place: callback, interval, repeat, delay and paused flag take
+    // the new values, and its count of runs starts again, while it keeps its
+    // place among the timers and the time it has accumulated. A timer that is
+    // due on this tick therefore still runs on this tick.
     void schedule(const ccSchedulerFunc& callback, void* target, float interval, unsigned int repeat,
                   float delay, bool paused, const std::string& key);
     void schedule(const ccSchedulerFunc& callback, void* target, float interval, bool paused,
@@ -87,9 +92,14 @@ private:
         unsigned int timesExecuted = 0;
         bool useDelay;
         bool markedForDeletion = false;
+        // While the callback runs it is held outside the entry, so that a
+        // replacement from inside it cannot destroy the running function.
+        bool running = false;
+        bool replacedWhileRunning = false;
     };
 
     void addTimer(std::unique_ptr<TimerEntry> entry);
+    bool targetPaused(void* target, const TimerEntry* except) const;
     void insertUpdate(std::unique_ptr<UpdateEntry> entry);
     void runTimer(TimerEntry& t, float dt);
     void sweep();

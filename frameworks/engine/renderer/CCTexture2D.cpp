@@ -96,6 +96,10 @@ void Texture2D::release() {
     Ref::release();
 }
 
+void Texture2D::releaseFromScript() {
+    if (takeScriptRetain("release")) release();
+}
+
 unsigned int Texture2D::getBitsPerPixelForFormat(PixelFormat format) {
     switch (format) {
     case PixelFormat::RGBA8888:

@@ -25,6 +25,8 @@ public:
     // Stamps the game clock as the last use, then releases. Releases through a
     // plain Ref pointer (the autorelease pool) do not stamp.
     virtual void release();
+    // A script's release goes through the stamping release above.
+    void releaseFromScript() override;
     double getLastUseTime() const { return lastUseTime; }
 
     // Uploads the image's pixels: in the default alpha pixel format, or in

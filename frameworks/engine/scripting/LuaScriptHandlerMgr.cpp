@@ -81,11 +81,14 @@ void ScriptHandlerMgr::removeObjectAllHandlers(void* object) {
 }
 
 ScriptHandlerMgr::HandlerType ScriptHandlerMgr::addCustomHandler(void* object, int handler) {
-    if (s_customType == INT_MAX) {
-        log("ScriptHandlerMgr::addCustomHandler no custom handler type left");
-        return HandlerType::EVENT_CUSTOM_ENDED;
-    }
-    HandlerType type = static_cast<HandlerType>(s_customType++);
+    HandlerType type;
+    do {
+        if (s_customType == INT_MAX) {
+            log("ScriptHandlerMgr::addCustomHandler no custom handler type left");
+            return HandlerType::EVENT_CUSTOM_ENDED;
+        }
+        type = static_cast<HandlerType>(s_customType++);
+    } while (getObjectHandler(object, type) != 0);
     addObjectHandler(object, handler, type);
     return type;
 }

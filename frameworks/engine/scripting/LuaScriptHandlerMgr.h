@@ -25,11 +25,13 @@ public:
         WEBSOCKET_OPEN,
         EVENT_CUSTIOM = 1000,
         EVENT_LISTENER = 2000,
+        // The one callback a native object calls back into Lua (a task's
+        // completion, the JSON callback): setting another releases it. It lies
+        // below the custom types, which count up from EVENT_CUSTOM_BEGAN with
+        // no end, so no custom handler can ever take its place.
+        NATIVE_CALLBACK = 9999,
         EVENT_CUSTOM_BEGAN = 10000,
         EVENT_CUSTOM_ENDED = 11000,
-        // The one callback a native object calls back into Lua (a task's
-        // completion, the JSON callback): setting another releases it.
-        NATIVE_CALLBACK = 12000,
     };
 
     static ScriptHandlerMgr* getInstance();
@@ -41,7 +43,9 @@ public:
     void removeObjectHandler(void* object, HandlerType type);
     int getObjectHandler(void* object, HandlerType type) const;
     void removeObjectAllHandlers(void* object);
-    // A handler under a fresh custom type of its own; returns that type.
+    // A handler under a fresh custom type of its own; returns that type. A type
+    // the object already holds (one a script registered by number) is passed
+    // over, so no live handler is replaced.
     HandlerType addCustomHandler(void* object, int handler);
 
 private:
