@@ -645,6 +645,32 @@ TEST_F(Animate, ASpriteThatGoesWhileItsSheetLoadsIsNeverCalled) {
     EXPECT_EQ(mgr()->getPlistInfo("late.sheet")->useCount, 1) << "the freed sprite's use is handed back";
 }
 
+// A script may destroy the resource manager while a sprite's sheet loads.
+// That manager drops the load unheard, and its handle means nothing to the
+// next manager, whose handles count from one again: the sprite's stop or end
+// must not withdraw another sprite's load there.
+TEST_F(Animate, ALoadOfAManagerDestroyedSinceIsNotAbortedOnTheNextOne) {
+    asset("late.sheet", sheet(png(8, 8), numbered("late", {1, 2})));
+    AnimateSprite* stale = sprite();
+    ASSERT_TRUE(stale->setAnimate("late.sheet", "late", 1, 0.1f, false));
+    ResourceMgr::destroyInstance();
+    AnimateSprite* later = sprite();
+    ASSERT_TRUE(later->setAnimate("late.sheet", "late", 1, 0.1f, false));
+    ASSERT_EQ(mgr()->getWaitingCount("late.sheet"), 1u);
+    stale->setStop();
+    EXPECT_EQ(stale->getPendingLoad(), 0u);
+    EXPECT_EQ(mgr()->getWaitingCount("late.sheet"), 1u) << "the later sprite's load stays";
+    AnimateSprite* ending = sprite();
+    ASSERT_TRUE(ending->setAnimate("late.sheet", "late", 1, 0.1f, false));
+    ResourceMgr::destroyInstance();
+    ASSERT_TRUE(later->setAnimate("late.sheet", "late", 1, 0.1f, false));
+    ending->removeFromParent();  // freed: its end aborts nothing on this manager
+    EXPECT_EQ(mgr()->getWaitingCount("late.sheet"), 1u);
+    loadAll();
+    EXPECT_TRUE(later->isStart());
+    EXPECT_FALSE(stale->isStart());
+}
+
 // ---- particles in render-group space --------------------------------------------------
 
 class DerivedGroup : public RenderGroup {

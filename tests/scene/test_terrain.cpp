@@ -440,6 +440,27 @@ TEST_F(TerrainTest, AScriptEmptyingTheTerrainGroupLeavesTheMapSafe) {
     EXPECT_TRUE(requested().empty());
 }
 
+// A script that preloads a tile's picture may end the map from that load's
+// callback. The manager completes every caller of a picture in one round, so
+// the tile's own callback, later in the same round, comes after its tile was
+// freed: it must find the tile gone.
+TEST_F(TerrainTest, AnEarlierCallerEndingTheMapInTheTilesRoundReachesNoFreedTile) {
+    std::vector<bool> heard;
+    mgr()->asyncLoadTexture(tilePath(0, 0), [&](const std::string&, bool ok, Texture2D*) {
+        heard.push_back(ok);
+        map_->cleanUp();  // the map's last reference: its terrain and tiles go
+        map_ = nullptr;
+    });
+    Terrain* t = loadMap();
+    viewAt(0, 0);
+    ASSERT_EQ(mgr()->getWaitingCount(tilePath(0, 0)), 2u) << "the preload, then the tile";
+    PoolManager::getInstance()->getCurrentPool()->clear();  // only the map holds the terrain now
+    ASSERT_EQ(t->getReferenceCount(), 2u) << "its group's hold and the map's";
+    ASSERT_TRUE(framesUntil([&] { return mgr()->getPendingCount() == 0; }));
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    EXPECT_EQ(map_, nullptr);
+}
+
 // Headless frames of the running game scene, read back from the GL layer's
 // record: each loaded tile is one 512 x 512 quad at its world place, moved
 // by the view; a tile without its texture draws nothing.

@@ -62,9 +62,7 @@ AnimateSprite::AnimateSprite() : _self(std::make_shared<AnimateSprite*>(this)) {
 
 AnimateSprite::~AnimateSprite() {
     *_self = nullptr;  // a load completing later finds no sprite
-    if (_pendingLoad)
-        if (ResourceMgr* mgr = ResourceMgr::getInstanceIfCreated()) mgr->abortAsyncLoad(_plistPath, _pendingLoad);
-    _pendingLoad = 0;
+    _load.abort(_plistPath);
     setInfo(nullptr);
     delete _viewRect;
     _viewRect = nullptr;
@@ -135,8 +133,8 @@ bool AnimateSprite::setAnimate(const std::string& plist, const std::string& name
         return true;
     }
     std::shared_ptr<AnimateSprite*> self = _self;
-    _pendingLoad = ResourceMgr::getInstance()->asyncLoadPlist(
-        plist, [self](const std::string& path, bool ok, Texture2D*) {
+    _load.start([&](ResourceMgr* mgr) {
+        return mgr->asyncLoadPlist(plist, [self](const std::string& path, bool ok, Texture2D*) {
             if (AnimateSprite* sprite = *self) {
                 sprite->onSheetLoaded(ok);
                 return;
@@ -144,8 +142,9 @@ bool AnimateSprite::setAnimate(const std::string& plist, const std::string& name
             // Freed after its load was already being completed: the sheet's
             // use counted for it goes back.
             if (ok)
-                if (ResourceMgr* mgr = ResourceMgr::getInstanceIfCreated()) mgr->releasePlist(path, 1, false);
+                if (ResourceMgr* m = ResourceMgr::getInstanceIfCreated()) m->releasePlist(path, 1, false);
         });
+    });
     return true;
 }
 
@@ -159,7 +158,7 @@ void AnimateSprite::applyInfo(AnimateInfo* info) {
 }
 
 void AnimateSprite::onSheetLoaded(bool ok) {
-    _pendingLoad = 0;
+    _load.clear();
     if (!ok) {
         log("AnimateSprite::asyncLoadPlist fail %s", _animateName.c_str());
         return;
@@ -205,10 +204,7 @@ void AnimateSprite::setStart() {
 }
 
 void AnimateSprite::setStop() {
-    if (_pendingLoad) {
-        if (ResourceMgr* mgr = ResourceMgr::getInstanceIfCreated()) mgr->abortAsyncLoad(_plistPath, _pendingLoad);
-        _pendingLoad = 0;
-    }
+    _load.abort(_plistPath);
     _elapsed = 0;
     if (!_started) return;
     _started = false;

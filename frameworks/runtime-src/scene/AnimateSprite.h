@@ -12,6 +12,7 @@
 #include <string>
 
 #include "2d/CCSprite.h"
+#include "scene/PendingLoad.h"
 
 class AnimateInfo;
 
@@ -76,7 +77,7 @@ public:
 
     // For the tests and the shell's checks.
     AnimateInfo* getAnimateInfo() const { return _info; }
-    unsigned int getPendingLoad() const { return _pendingLoad; }
+    unsigned int getPendingLoad() const { return _load.handle(); }
     bool isUpdateScheduled() const { return _updateScheduled; }
     const std::string& getPlistPath() const { return _plistPath; }
     const std::string& getAnimateName() const { return _animateName; }
@@ -93,7 +94,7 @@ private:
     std::string _plistPath;
     std::string _animateName;
     AnimateInfo* _info = nullptr;
-    unsigned int _pendingLoad = 0;
+    cocos2d::PendingLoad _load;  // the sheet load under way
     int _currLoop = 0;
     int _currFrame = -1;
     int _totalCount = 0;

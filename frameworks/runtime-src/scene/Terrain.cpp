@@ -33,9 +33,10 @@ TerrainNode* TerrainNode::create(Terrain* owner, const Vec2& position, const cha
 }
 
 TerrainNode::TerrainNode(Terrain* owner, const Vec2& position, const char* path)
-    : _owner(owner), _position(position), _path(path) {}
+    : _owner(owner), _position(position), _path(path), _self(std::make_shared<TerrainNode*>(this)) {}
 
 TerrainNode::~TerrainNode() {
+    *_self = nullptr;  // a round already under way finds the tile gone
     cancelLoad();  // no callback may reach a freed tile
     if (_sprite) _sprite->release();
 }
@@ -43,26 +44,16 @@ TerrainNode::~TerrainNode() {
 void TerrainNode::load() {
     // A load given to a manager that has been destroyed since will never be
     // answered: it no longer counts as pending.
-    if (_loadHandle != 0 && !currentLoader()) _loadHandle = 0;
-    if (_loaded || _loadHandle != 0) return;
-    ResourceMgr* mgr = ResourceMgr::getInstance();
-    _loaderId = mgr->getInstanceId();
-    _loadHandle = mgr->asyncLoadTexture(
-        _path, [this](const std::string& path, bool ok, Texture2D* texture) { loadingCallBack(path, ok, texture); });
+    if (_loaded || _load.isPending()) return;
+    std::shared_ptr<TerrainNode*> self = _self;
+    _load.start([&](ResourceMgr* mgr) {
+        return mgr->asyncLoadTexture(_path, [self](const std::string& path, bool ok, Texture2D* texture) {
+            if (TerrainNode* node = *self) node->loadingCallBack(path, ok, texture);
+        });
+    });
 }
 
-void TerrainNode::cancelLoad() {
-    if (_loadHandle == 0) return;
-    // A manager destroyed since the load began has dropped its callbacks
-    // already; asking for one here would make a new manager at teardown.
-    if (ResourceMgr* mgr = currentLoader()) mgr->abortAsyncLoad(_path, _loadHandle);
-    _loadHandle = 0;
-}
-
-ResourceMgr* TerrainNode::currentLoader() const {
-    ResourceMgr* mgr = ResourceMgr::getInstanceIfCreated();
-    return mgr && mgr->getInstanceId() == _loaderId ? mgr : nullptr;
-}
+void TerrainNode::cancelLoad() { _load.abort(_path); }
 
 void TerrainNode::unload() {
     cancelLoad();
@@ -73,7 +64,7 @@ void TerrainNode::unload() {
 }
 
 void TerrainNode::loadingCallBack(const std::string& /*path*/, bool ok, Texture2D* texture) {
-    _loadHandle = 0;
+    _load.clear();
     if (!ok || !texture) {
         log("TerrainNode::loadingCallBack load texture fail. path = %s", _path.c_str());
         return;

@@ -7,12 +7,12 @@
 // loads its picture asynchronously through the resource manager and shows it
 // as a Sprite child of the Terrain.
 #include <cassert>
+#include <memory>
 #include <string>
 
 #include "2d/CCNode.h"
 #include "base/CCRef.h"
-
-class ResourceMgr;
+#include "scene/PendingLoad.h"
 
 namespace cocos2d {
 
@@ -86,7 +86,7 @@ public:
     const Vec2& getTilePosition() const { return _position; }
     const std::string& getPath() const { return _path; }
     bool isLoaded() const { return _loaded; }
-    bool isLoading() const { return _loadHandle != 0; }
+    bool isLoading() const { return _load.isPending(); }
 
 private:
     TerrainNode(Terrain* owner, const Vec2& position, const char* path);
@@ -98,12 +98,11 @@ private:
     Vec2 _position;  // the tile's centre in the Terrain's space
     std::string _path;
     bool _loaded = false;
-    // The manager that gave the pending load, when it is still the current
-    // one; null once it has been destroyed (it then drops every callback).
-    ResourceMgr* currentLoader() const;
-
-    unsigned int _loadHandle = 0;  // 0: no load pending
-    unsigned long long _loaderId = 0;  // the instance id of the manager that gave it
+    PendingLoad _load;
+    // Shared with the load callback. The manager answers every caller of a
+    // picture in one round, and an earlier caller's callback may free this
+    // tile (a script ending the map): the callback then finds the tile gone.
+    std::shared_ptr<TerrainNode*> _self;
 };
 
 class Terrain : public Node {
