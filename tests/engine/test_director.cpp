@@ -1,7 +1,10 @@
 // The director's frame: scene swaps between frames and headless pacing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 #include <functional>
 #include <string>
 
@@ -18,6 +21,7 @@ using cocos2d::Director;
 using cocos2d::GLView;
 using cocos2d::Node;
 using cocos2d::Rect;
+using cocos2d::ResolutionPolicy;
 using cocos2d::Scene;
 
 namespace {
@@ -100,7 +104,10 @@ TEST_F(HeadlessDirector, AScenesReplacedFromInsideAnUpdateLivesUntilTheNextFrame
 }
 
 // Runs headless frames one second apart until 300 have run: in real time
-// that would be five minutes, far past the test's limit.
+// that would be five minutes, far past the test's limit. The first frames
+// set another view each, as a restart's main script or a switch to full
+// screen does: the loop must not go on with the view that frame freed (the
+// director ends once per process, so one run shows both).
 class FrameCounterApp : public cocos2d::Application {
 public:
     bool applicationDidFinishLaunching() override {
@@ -109,7 +116,8 @@ public:
         d->setAnimationInterval(1.0);
         d->getScheduler()->schedulePerFrame(
             [this, d](float) {
-                if (++frames == 300) d->end();
+                if (++frames <= 5) d->setOpenGLView(GLView::createWithRect("next", Rect(0, 0, 32, 32)));
+                if (frames == 300) d->end();
             },
             this, 0, false);
         return true;
@@ -119,7 +127,7 @@ public:
     int frames = 0;
 };
 
-TEST_F(HeadlessDirector, HeadlessFramesRunBackToBackWithTheFixedDelta) {
+TEST_F(HeadlessDirector, HeadlessFramesRunBackToBackWithTheFixedDeltaThroughViewChanges) {
     const double savedInterval = director_->getAnimationInterval();
     FrameCounterApp app;
     EXPECT_EQ(app.run(), 0);
@@ -127,6 +135,30 @@ TEST_F(HeadlessDirector, HeadlessFramesRunBackToBackWithTheFixedDelta) {
     EXPECT_EQ(director_->getDeltaTime(), 1.0f);
     director_->getScheduler()->unscheduleUpdate(&app);
     director_->setAnimationInterval(savedInterval);
+}
+
+TEST_F(HeadlessDirector, IntervalsAndDesignSizesThatCannotPaceOrScaleAreRefused) {
+    const double saved = director_->getAnimationInterval();
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    for (double bad : {0.0, -1.0, nan, inf, -inf, 1e300, 1.5}) {
+        director_->setAnimationInterval(0.25);
+        director_->setAnimationInterval(bad);
+        EXPECT_EQ(director_->getAnimationInterval(), 0.25) << bad;
+    }
+    for (double good : {1.0 / 60, 1.0}) {
+        director_->setAnimationInterval(good);
+        EXPECT_EQ(director_->getAnimationInterval(), good);
+    }
+    director_->setAnimationInterval(saved);
+
+    GLView* view = director_->getOpenGLView();
+    view->setDesignResolutionSize(40, 30, ResolutionPolicy::SHOW_ALL);
+    const float finf = std::numeric_limits<float>::infinity(), fnan = std::nanf("");
+    for (auto bad : {std::pair<float, float>{fnan, 30}, {40, finf}, {finf, finf}, {0, 30}, {40, -1}}) {
+        view->setDesignResolutionSize(bad.first, bad.second, ResolutionPolicy::SHOW_ALL);
+        EXPECT_EQ(view->getDesignResolutionSize().width, 40);
+        EXPECT_EQ(view->getDesignResolutionSize().height, 30);
+    }
 }
 
 TEST(ScriptHandlerMgr, CustomHandlerTypesAreNeverReusedSoLiveHandlersStay) {

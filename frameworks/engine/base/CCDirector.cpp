@@ -101,7 +101,10 @@ Mat4 Director::getProjectionMatrix() const {
 void Director::end() { _ended = true; }
 
 void Director::setAnimationInterval(double interval) {
-    if (interval <= 0) {
+    // A frame longer than a second leaves the window unanswering, and an
+    // infinite or NaN interval (a frame rate of 0 turned into 1 / 0) would
+    // let the loop spin without pacing.
+    if (!(interval > 0 && interval <= kLongestAnimationInterval)) {
         log("Director::setAnimationInterval refused %f", interval);
         return;
     }

@@ -54,6 +54,9 @@ public:
     bool isEnded() const { return _ended; }
 
     double getAnimationInterval() const { return _animationInterval; }
+    // Seconds between frames, above 0 and at most kLongestAnimationInterval;
+    // anything else is refused with a log line.
+    static constexpr double kLongestAnimationInterval = 1.0;
     void setAnimationInterval(double interval);
 
     void setClearColor(const Color4F& color) { _clearColor = color; }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/CCDirector.h"
+#include "base/CCRetained.h"
 #include "base/ccLog.h"
 #include "os/Process.h"
 #include "platform/CCGLView.h"
@@ -38,11 +39,16 @@ int Application::run() {
     while (!director->isEnded()) {
         GLView* view = director->getOpenGLView();
         if (!view || view->windowShouldClose()) break;
-        view->pollEvents();
-        director->mainLoop();
+        {
+            // The frame's scripts may set another view, which frees this one.
+            const Hold keep(view);
+            view->pollEvents();
+            director->mainLoop();
+        }
         // Headless frames have a fixed delta: pacing them in real time would
         // only make runs slower, never different.
-        if (view->isHeadless()) continue;
+        view = director->getOpenGLView();
+        if (!view || view->isHeadless()) continue;
 
         auto interval = std::chrono::duration_cast<clock::duration>(
             std::chrono::duration<double>(director->getAnimationInterval()));

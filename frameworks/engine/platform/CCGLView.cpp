@@ -145,7 +145,8 @@ void GLView::setFrameSize(float width, float height) {
 }
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
-    if (width <= 0 || height <= 0) {
+    // NaN or infinite sizes would turn every touch point into NaN.
+    if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
         log("GLView::setDesignResolutionSize refused %fx%f", width, height);
         return;
     }
