@@ -2,6 +2,7 @@
 // texture rectangle in the record, injected touches and scheduler frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -213,6 +214,28 @@ TEST_F(XuiSlider, ADragOfTheBallPutsTheValueUnderTheFingerWithinTheLimits) {
     drag({Vec2(300, 160), Vec2(320, 160), Vec2(330, 160)});
     EXPECT_TRUE(heard.empty());
     EXPECT_FLOAT_EQ(slider->getPercent(), 20);
+}
+
+// A listener that snaps the value sets it on its own slider: the slider
+// takes the value but does not call the listener inside itself again, which
+// would recurse without end. A drag snaps the same way.
+TEST_F(XuiSlider, AListenerThatSetsItsOwnSlidersValueIsNotCalledInsideItself) {
+    int depth = 0, deepest = 0;
+    slider->addSliderEventListener([&](Ref*, float p) {
+        heard.push_back(p);
+        deepest = std::max(deepest, ++depth);
+        if (depth <= 10) slider->setPercent(std::round(p / 10) * 10);  // the bound keeps a failure finite
+        --depth;
+    });
+    slider->setPercent(33);
+    EXPECT_EQ(heard, std::vector<float>{33});
+    EXPECT_FLOAT_EQ(slider->getPercent(), 30);
+    EXPECT_FLOAT_EQ(slider->getBallImage()->getPositionX(), 60);
+
+    // Dragged to 67, snapped to 70 at every step of the drag.
+    drag({Vec2(200, 160), Vec2(274, 160), Vec2(274, 160)});
+    EXPECT_EQ(deepest, 1);
+    EXPECT_FLOAT_EQ(slider->getPercent(), 70);
 }
 
 TEST_F(XuiSlider, ASliderOfNoWidthIgnoresDrags) {

@@ -129,12 +129,16 @@ void XSlider::setPercent(float percent) {
 
 float XSlider::getPercent() const { return _progressBar->getPercent(); }
 
-// Through a copy: the listener may replace itself.
+// Through a copy: the listener may replace itself. A listener that sets its
+// own slider's value (one that snaps it) is not called again inside itself:
+// it would recurse without end.
 void XSlider::dispatchSliderEvent() {
-    if (!_sliderListener) return;
+    if (!_sliderListener || _inSliderListener) return;
     Hold hold(this);
     const SliderListener listener = _sliderListener;
+    _inSliderListener = true;
     listener(this, _progressBar->getPercent());
+    _inSliderListener = false;
 }
 
 void XSlider::setMaxPercent(float percent) {

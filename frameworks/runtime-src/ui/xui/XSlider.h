@@ -71,6 +71,7 @@ protected:
     float _minPercent = 0;
     float _maxPercent = 100;
     SliderListener _sliderListener;
+    bool _inSliderListener = false;
 };
 
 }  // namespace xui
