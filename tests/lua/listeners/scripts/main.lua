@@ -46,18 +46,24 @@ end
 
 local function clear(t) for k in pairs(t) do t[k] = nil end end
 
+-- The record's whole lines: the frame being drawn may have left a part of one.
+local function recordLines()
+    local f = assert(io.open(os.getenv("DORV_GL_RECORD"), "rb"))
+    local text = f:read("*a")
+    f:close()
+    return text:gmatch("([^\n]*)\n")
+end
+
 -- The texture keys the frame record last drew, in the newest whole frame.
 local function drawnTextures()
-    local f = io.open(os.getenv("DORV_GL_RECORD"), "r")
     local frames = {}
-    for line in f:lines() do
+    for line in recordLines() do
         local e = json.decode(line)
         if e.type == "command" then
             frames[e.frame] = frames[e.frame] or {}
             frames[e.frame][e.textureKey:match("[^/]*$")] = true
         end
     end
-    f:close()
     local last = 0
     for n in pairs(frames) do last = math.max(last, n) end
     return frames[last - 1] or {}
@@ -217,6 +223,10 @@ AdapterToLua:getInstance():setUpdateHandler(function()
     if not ok or coroutine.status(co) == "dead" then
         print(string.format("listeners done, %d failures", failures))
         ended = true
+        -- The shutdown leaves the script world open: the JSON module's own
+        -- buffer goes with the module, or the leak check counts it.
+        json, package.loaded.cjson = nil, nil
+        collectgarbage()
         AdapterToLua:endGame(false)
     end
 end)
