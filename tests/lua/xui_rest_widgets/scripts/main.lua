@@ -1,8 +1,16 @@
 -- The loading bar, slider, joystick, text, rich text and edit box from Lua:
 -- overloads, defaults, counts and truncations, one table per class, and the
--- listener handlers a widget holds.
+-- listener handlers a widget holds; then what only shows once drawn (text
+-- effects, from the frame record) or touched (the joystick's setters, through
+-- the console's touches).
 local d = cc.Director:getInstance()
-d:setOpenGLView(cc.GLView:createWithRect("t", {x = 0, y = 0, width = 64, height = 64}))
+d:setOpenGLView(cc.GLView:createWithRect("t", {x = 0, y = 0, width = 160, height = 120}))
+-- Frames of 1/64 s: an interval of 16 frames is exact in floats.
+local DT = 1 / 64
+d:setAnimationInterval(DT)
+local scene = AdapterToLua:GetGameScene()
+local json = require("cjson")
+local socket = require("socket")
 local ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 local function show(v)
@@ -38,7 +46,6 @@ run("XText", {
     {"lazy size", function() local t = XText:create("a", ttf, 20) local w = t:getContentSize().width t:setString("aaaa") return t:getContentSize().width > w * 3 end, "true"},
     {"ignore size", function() local t = XText:create("a", ttf, 20) t:getContentSize() t:setIgnoreSize(true) local w = t:getContentSize().width t:setString("aaaa") return t:getContentSize().width == w end, "true"},
     {"dimensions", function() local t = XText:create() t:setDimensions({width = 100.9, height = 0}) return t:getDimensions() end, "{height=0,width=100}"},
-    {"effects", function() local t = XText:create("a", ttf, 20) t:enableShadow() t:enableOutline({r = 0, g = 0, b = 0, a = 255}) t:enableGlow({r = 1, g = 2, b = 3, a = 4}) t:disableEffect() return t:getLabel() end, "cc.Label"},
     {"text colour", function() local t = XText:create() t:setTextColor({r = 1, g = 2, b = 3, a = 4}) return t:getTextColor() end, "{a=4,b=3,g=2,r=1}"},
     {"underline", function() local t = XText:create() t:setUnderLine(true) return {t:getUnderLine(), t:getDescription()} end, "{1=true,2=XText}"},
     {"wrong count", function() return XText:create():setString() end, "nil"},
@@ -72,7 +79,6 @@ run("XJoystick", {
     {"create number", function() return XJoystick:create("a", "b", 1) end, "nil"},
     {"create 3", function() return XJoystick:create("a", "b", false) end, "xui.XJoystick"},
     {"empty bg", function() local j = XJoystick:create() j:setRadius(5) j:loadTextureBg("") return j:getContentSize().width end, "0"},
-    {"setters", function() local j = XJoystick:create() j:setRadius(5) j:setEventInterval(0.25) j:loadTextures("", "") return true end, "true"},
     {"loadTextures 1", function() return XJoystick:create():loadTextures("a") end, "nil"},
 })
 
@@ -83,7 +89,6 @@ run("XRichText", {
     {"opacity low 8 bits", function() local r = XRichText:create() local e = XRichElementText:create("a", ttf, 20, {r = 1, g = 2, b = 3}, 300) e:setTag(7) r:pushBackElement(e) r:refreshView() local l = r:getinnerContainer():getChildByTag(7) return {l:getOpacity(), tolua.type(l)} end, "{1=44,2=cc.Label}"},
     {"custom nil", function() return XRichElementCustom:create(nil) end, "nil"},
     {"image tag", function() local e = XRichElementImage:create("x", false) local t = e:getTag() e:setTag(5) return {t, e:getTag()} end, "{1=1,2=5}"},
-    {"text element", function() local e = XRichElementText:create("a", ttf, 20, {r = 1, g = 2, b = 3}, 300) e:enableShadow() e:enableOutline({r = 0, g = 0, b = 0, a = 255}) e:setUnderLine(true) e:setTag(4) return {e:getUnderLine(), e:getTag()} end, "{1=true,2=4}"},
     {"layout", function() local r = XRichText:create() r:pushBackElement(XRichElementText:create("abc", ttf, 20)) r:pushBackElement(nil) r:refreshView() local s = r:getInnerContainerSize() return s.width > 20 and s.height > 10 end, "true"},
     {"max line 0", function() local r = XRichText:create() r:setContentSize({width = 100, height = 100}) r:pushBackElement(XRichElementText:create("abc", ttf, 20)) r:setMaxLine(0) r:refreshView() return r:isClippingContent() end, "true"},
     {"remove", function() local r = XRichText:create() local e = XRichElementText:create("a", ttf, 20) r:pushBackElement(e) r:pushBackElement(XRichElementText:create("b", ttf, 20)) r:removeElement(e) r:removeElement(0) r:removeElement(9) r:refreshView() return r:getInnerContainerSize().width end, "0"},
@@ -106,16 +111,7 @@ local function count()
     for _ in pairs(functions) do n = n + 1 end
     return n
 end
-local frames = 0
-local before
-AdapterToLua:getInstance():setUpdateHandler(function()
-    frames = frames + 1
-    if frames == 3 then
-        print("released " .. (count() - before))
-        AdapterToLua:endGame(false)
-    end
-end)
-before = count()
+local before = count()
 local slider = XSlider:create()
 local heard = {}
 for i = 1, 3 do slider:addSliderEventListener(function(s, p) heard[#heard + 1] = tolua.type(s) .. " " .. i .. " " .. p end) end
@@ -136,3 +132,171 @@ print("not function " .. tostring(not ok) .. " " .. tostring(err):gsub("\n.*", "
 ok, err = pcall(XEditBox.addEditBoxEventListener, XLoadingBar:create(), function() end)
 print("class type " .. tostring(err):gsub("\n.*", ""))
 
+
+-- The record's whole lines: the frame being drawn may have left a part of one.
+local function recordLines()
+    local f = assert(io.open(os.getenv("DORV_GL_RECORD"), "rb"))
+    local text = f:read("*a")
+    f:close()
+    return text:gmatch("([^\n]*)\n")
+end
+
+-- The commands of the newest whole frame of the record that `pick` takes.
+local function drawn(pick)
+    local frames, last = {}, 0
+    for line in recordLines() do
+        local e = json.decode(line)
+        if e.type == "command" then
+            frames[e.frame] = frames[e.frame] or {}
+            table.insert(frames[e.frame], e)
+            last = math.max(last, e.frame)
+        end
+    end
+    local out = {}
+    for _, e in ipairs(frames[last - 1] or {}) do
+        if pick(e) then out[#out + 1] = e end
+    end
+    return out
+end
+
+-- A label's glyph quads in drawing order (shadows, borders, fills): the
+-- colours of its runs, and how far the first quad of one run lies from the
+-- first of the next, by its top left corner, and how much wider it is.
+local function effects(label)
+    local runs = {}
+    for _, q in ipairs(label.quads) do
+        local colour = table.concat({q[1][5], q[1][6], q[1][7], q[1][8]}, ",")
+        if not runs[#runs] or runs[#runs].colour ~= colour then runs[#runs + 1] = {colour = colour, quad = q} end
+    end
+    local colours, steps = {}, {}
+    for i, run in ipairs(runs) do
+        colours[i] = run.colour
+        if i > 1 then
+            local a, b = runs[i - 1].quad, run.quad
+            steps[i - 1] = string.format("%g,%g,%g", a[1][1] - b[1][1], a[1][2] - b[1][2],
+                                         (a[3][1] - a[1][1]) - (b[3][1] - b[1][1]))
+        end
+    end
+    return {table.concat(colours, " "), table.concat(steps, " ")}
+end
+
+local function named(name) return function(e) return e.node.name == name end end
+
+local texts = {}
+local function effectText(name, apply)
+    local t = XText:create("a", ttf, 20)
+    t:getLabel():setName(name)
+    apply(t)
+    t:setPosition(20 + 30 * #texts, 90)
+    scene:addChildToRenderGroup(t, GRQ_UI)
+    texts[#texts + 1] = t
+end
+effectText("shadow", function(t) t:enableShadow() end)
+effectText("outline", function(t) t:enableOutline({r = 0, g = 0, b = 255, a = 255}) end)
+effectText("glow", function(t) t:enableGlow({r = 1, g = 2, b = 3, a = 255}) end)
+effectText("none", function(t)
+    t:enableShadow() t:enableOutline({r = 0, g = 0, b = 0, a = 255}) t:enableGlow({r = 1, g = 2, b = 3, a = 255})
+    t:disableEffect()
+end)
+
+local rich = XRichText:create()
+local element = XRichElementText:create("a", ttf, 20, {r = 1, g = 2, b = 3}, 255)
+element:enableShadow()
+element:enableOutline({r = 0, g = 0, b = 255, a = 255})
+element:setUnderLine(true)
+element:setTag(4)
+rich:pushBackElement(element)
+rich:setPosition(20, 40)
+scene:addChildToRenderGroup(rich, GRQ_UI)
+
+-- The joystick's radius and interval show only while it is touched; empty
+-- image names change nothing, so the radius set stays.
+local joystick = XJoystick:create("joy_bg.png", "joy_thumb.png", false)
+joystick:setRadius(5)
+joystick:setEventInterval(16 * DT)
+joystick:loadTextures("", "")
+joystick:setPosition(120, 40)
+scene:addChildToRenderGroup(joystick, GRQ_UI)
+local moved = {}
+joystick:addJoystickEventListener(function(_, event, dx, dy)
+    moved[#moved + 1] = {event = event, dx = dx, dy = dy, frame = d:getTotalFrames()}
+end)
+
+local co = coroutine.create(function()
+    local function frames(n) for _ = 1, n do coroutine.yield() end end
+    frames(2)
+    print("released " .. (count() - before - 2))  -- the joystick's listener and the update handler stay
+    run("XText", {
+        {"effects shadow", function() return effects(drawn(named("shadow"))[1]) end, "{1=0,0,0,255 255,255,255,255,2=2,-2,0}"},
+        {"effects outline", function() return effects(drawn(named("outline"))[1]) end, "{1=0,0,255,255 255,255,255,255,2=-1,1,2}"},
+        {"effects glow", function() return effects(drawn(named("glow"))[1]) end, "{1=1,2,3,255 255,255,255,255,2=-3,3,6}"},
+        {"effects off", function() return effects(drawn(named("none"))[1]) end, "{1=255,255,255,255,2=}"},
+    })
+    run("XRichText", {
+        {"text element", function()
+            local label = drawn(function(e) return e.node.tag == 4 and e.node.class == "cocos2d::Label" end)[1]
+            local line = drawn(function(e) return e.node.class == "cocos2d::DrawNode" end)[1]
+            local lowest, top = math.huge, -math.huge
+            for _, q in ipairs(label.quads) do lowest = math.min(lowest, q[2][2]) end
+            for _, v in ipairs(line.triangles) do top = math.max(top, v[2]) end
+            local c = line.triangles[1]
+            return {effects(label), table.concat({c[5], c[6], c[7], c[8]}, ","), top <= lowest, element:getUnderLine(), element:getTag()}
+        end, "{1={1=0,0,0,255 0,0,255,255 1,2,3,255,2=2,-2,0 -1,1,2},2=1,2,3,255,3=true,4=true,5=4}"},
+    })
+
+    local console = socket.tcp()
+    console:settimeout(5)
+    console:connect("127.0.0.1", 49492)
+    console:settimeout(0)
+    -- The console prompts at the start and after each command; headless
+    -- frames run back to back, so the wait is bounded in time.
+    local function prompt()
+        local got, deadline = "", socket.gettime() + 10
+        while socket.gettime() < deadline and not got:find("> $") do
+            local data, _, part = console:receive(4096)
+            got = got .. (data or part or "")
+            coroutine.yield()
+        end
+    end
+    prompt()
+    console:send("touch tap 150 70\n")  -- the corner of its square, beyond the radius
+    prompt()
+    frames(3)
+    local began = moved[1]
+    local tapped = began and string.format("%.3f", math.sqrt(began.dx * began.dx + began.dy * began.dy))
+    moved = {}
+    console:send("touch swipe 120 40 120 40 64\n")
+    prompt()
+    frames(68)
+    local gaps, last = {}, nil
+    for _, e in ipairs(moved) do
+        if e.event == 1 then
+            if last then gaps[#gaps + 1] = e.frame - last end
+            last = e.frame
+        end
+    end
+    console:close()
+    run("XJoystick", {
+        {"setters", function()
+            local images = {}
+            for _, e in ipairs(drawn(function(e) return e.textureKey:find("joy_") end)) do
+                images[#images + 1] = e.textureKey:match("[^/]*$")
+            end
+            table.sort(images)
+            return {joystick:getContentSize(), tapped, table.concat(gaps, " "), table.concat(images, " ")}
+        end, "{1={height=64,width=64},2=5.000,3=16 16 16,4=joy_bg.png joy_thumb.png}"},
+    })
+end)
+
+AdapterToLua:getInstance():setUpdateHandler(function()
+    local ok, err = coroutine.resume(co)
+    if not ok then print("GOT driver error " .. tostring(err)) end
+    if not ok or coroutine.status(co) == "dead" then
+        AdapterToLua:getInstance():setUpdateHandler(function() end)
+        -- The shutdown leaves the script world open: the JSON module's own
+        -- buffer goes with the module, or the leak check counts it.
+        json, package.loaded.cjson = nil, nil
+        collectgarbage()
+        AdapterToLua:endGame(false)
+    end
+end)

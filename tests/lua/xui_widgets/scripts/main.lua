@@ -71,11 +71,36 @@ print("utf8", XCommon:utf8CharCount("a" .. zh), XCommon:utf8FontCount("a" .. zh)
     XCommon:utf8TruncateByFontCount(zh .. zh, 3) == zh, AdapterToLua:utf8CharCount(zh .. zh),
     AdapterToLua:utf8FontCount(zh), AdapterToLua:utf8TruncateByByteCount("ab", 1),
     AdapterToLua:utf8TruncateByFontCount("abc", 2), XCommon:getInstance():isTtfFont("xui_red.png"))
+-- Grey shows in the program a node is drawn with (the frame record's).
 local sprite = XCommon:createSprite("xui_red.png", true)
 AdapterToLua:makeGray(sprite, true)
 AdapterToLua:makeGray(nil, true)
+local back = XCommon:createSprite("xui_red.png", true)
+XCommon:makeGrey(back, true)
+XCommon:makeGrey(back, false)
 XCommon:makeGrey(image, false)
+for name, node in pairs({grey = sprite, back = back}) do
+    node:setName(name)
+    node:setPosition(400, 250)
+    root:addChildToRenderGroup(node, GRQ_UI)
+end
 print("grey", tolua.type(sprite), XCommon:getHighPrecisionTime() > 0)
+local json = require("cjson")
+-- The record's whole lines: the frame being drawn may have left a part of one.
+local function recordLines()
+    local f = assert(io.open(os.getenv("DORV_GL_RECORD"), "rb"))
+    local text = f:read("*a")
+    f:close()
+    return text:gmatch("([^\n]*)\n")
+end
+local function drawnPrograms()
+    local programs = {}
+    for line in recordLines() do
+        local e = json.decode(line)
+        if e.type == "command" and e.node.name ~= "" then programs[e.node.name] = e.programName end
+    end
+    return programs
+end
 
 -- The handler registry: every installed listener function stays held, a
 -- replaced one too, until its widget goes.
@@ -134,6 +159,10 @@ d:getScheduler():scheduleScriptFunc(function()
     -- The widgets of the loop went with the first frame's pool: what is
     -- left is the frame function and the listeners of the two on screen.
     if frames == 2 then settled = count() end
+    if frames == 3 then
+        local drawn = drawnPrograms()
+        print("grey drawn", drawn.grey, drawn.back)
+    end
     if frames > 2 and (boxClicked or socket.gettime() > deadline) then
         print("registry back to start", settled - start, count() - settled)
         client:close()
