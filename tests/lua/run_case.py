@@ -36,7 +36,9 @@ The case folder holds scripts/main.lua and its fixtures, and expect.json:
              when the program still could not listen on it
 
 The program runs headless from a temporary installation:
-  <tmp>/bin/dorv (a copy), <tmp>/assets/<case files>, working folder <tmp>.
+  <tmp>/bin/dorv (a copy), <tmp>/assets/<case files>, working folder <tmp>;
+  tests/lua/support/ goes to <tmp>/assets/support/, so a case may require
+  "support/console" and "support/record".
 """
 import json
 import os
@@ -51,6 +53,8 @@ import time
 
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# Lua modules every case may require ("support/console", "support/record").
+SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "support")
 
 # What marks a line of the log as an error report: the engine's and the
 # widgets' "ERROR" lines, the codec's "... error:" lines and Lua's tracebacks.
@@ -116,6 +120,7 @@ def main():
         shutil.copy2(dorv, exe)
         shutil.copytree(case, os.path.join(root, "assets"),
                         ignore=shutil.ignore_patterns("expect.json"))
+        shutil.copytree(SUPPORT, os.path.join(root, "assets", "support"))
         if "settings" in expect:
             with open(os.path.join(bindir, "settings.json"), "w", encoding="utf-8") as f:
                 json.dump(expect["settings"], f)

@@ -28,17 +28,8 @@ local stopped = e:isStopped()
 e:stopPropagation()
 print("event", tolua.type(e), stopped, e:isStopped(), e:getCurrentTarget() == nil)
 
-local socket = require("socket")
-local client = socket.tcp()
-client:settimeout(5)
-local connected, err = client:connect("127.0.0.1", 49492)
-if not connected then
-    -- Another program on this machine may hold the console's port.
-    print("console connect failed", err)
-    AdapterToLua:endGame()
-    return
-end
-client:settimeout(0)
+local client = require("support/console").connectOrEnd()
+if not client then return end
 local lines = {"hello a   b", "hello c", "version", "config", "upload x", "resolution", "touch tap 1 2", "touch"}
 client:send(table.concat(lines, "\n") .. "\n")
 

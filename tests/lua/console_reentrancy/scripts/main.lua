@@ -28,15 +28,9 @@ console:addCommand({ name = "bye", help = "ends the game" }, function()
     AdapterToLua:endGame(false)
 end)
 
-local socket = require("socket")
-local client = socket.tcp()
+local client = require("support/console").connectOrEnd()
+if not client then return end
 client:settimeout(5)
-local ok, err = client:connect("127.0.0.1", 49492)
-if not ok then
-    print("console connect failed", err)
-    AdapterToLua:endGame()
-    return
-end
 -- Types the lines and waits here, on the main thread, until each has its
 -- prompt: all of them are queued before the next update runs any.
 local prompts = 0

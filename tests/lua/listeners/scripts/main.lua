@@ -9,7 +9,7 @@ d:setOpenGLView(cc.GLView:createWithRect("listeners", { x = 0, y = 0, width = 48
 local DT = 1 / 64
 d:setAnimationInterval(DT)
 local scene = AdapterToLua:GetGameScene()
-local socket = require("socket")
+local consoleClient = require("support/console")
 local hooks = require("testhooks")
 local json = require("cjson")
 
@@ -46,13 +46,7 @@ end
 
 local function clear(t) for k in pairs(t) do t[k] = nil end end
 
--- The record's whole lines: the frame being drawn may have left a part of one.
-local function recordLines()
-    local f = assert(io.open(os.getenv("DORV_GL_RECORD"), "rb"))
-    local text = f:read("*a")
-    f:close()
-    return text:gmatch("([^\n]*)\n")
-end
+local recordLines = require("support/record").lines
 
 -- The texture keys the frame record last drew, in the newest whole frame.
 local function drawnTextures()
@@ -71,23 +65,11 @@ end
 
 local co = coroutine.create(function()
     local function frames(n) for _ = 1, n do coroutine.yield() end end
-    local console = socket.tcp()
-    console:settimeout(5)
-    check("console", console:connect("127.0.0.1", 49492) == 1)
-    console:settimeout(0)
-    -- The console prompts once at the start and once after each command;
-    -- it answers a touch once the main thread has queued its frames, so
-    -- the driver keeps the frames running meanwhile (headless frames run
-    -- back to back: the wait is bounded in time, not in frames).
-    local function prompt()
-        local got, deadline = "", socket.gettime() + 10
-        while socket.gettime() < deadline do
-            local data, _, part = console:receive(4096)
-            got = got .. (data or part or "")
-            if got:find("> $") then return end
-            coroutine.yield()
-        end
-    end
+    local console = consoleClient.connect()
+    check("console", console ~= nil)
+    -- The console answers a touch once the main thread has queued its
+    -- frames, so the driver keeps the frames running meanwhile.
+    local function prompt() consoleClient.waitPrompt(console) end
     prompt()
     local function touch(line, settle)
         console:send(line .. "\n")

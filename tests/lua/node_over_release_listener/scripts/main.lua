@@ -39,15 +39,8 @@ end)
 own:retain()
 
 local socket = require("socket")
-local client = socket.tcp()
-client:settimeout(5)
-local connected, cerr = client:connect("127.0.0.1", 49492)
-if not connected then
-    print("console connect failed", cerr)
-    AdapterToLua:endGame()
-    return
-end
-client:settimeout(0)
+local client = require("support/console").connectOrEnd()
+if not client then return end
 
 local frames, after, done = 0, nil, false
 local deadline = socket.gettime() + 10

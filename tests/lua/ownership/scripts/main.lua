@@ -7,7 +7,7 @@
 local d = cc.Director:getInstance()
 d:setOpenGLView(cc.GLView:createWithRect("ownership", { x = 0, y = 0, width = 320, height = 240 }))
 local scene = AdapterToLua:GetGameScene()
-local socket = require("socket")
+local consoleClient = require("support/console")
 
 -- What every row may use: fixture images, the font, the centre it is drawn at.
 local ctx = {
@@ -67,14 +67,12 @@ end
 
 local co = coroutine.create(function()
     local function frames(n) for _ = 1, n do coroutine.yield() end end
-    local console = socket.tcp()
-    console:settimeout(5)
-    if not console:connect("127.0.0.1", 49492) then fail("no console") end
+    local console = consoleClient.connect()
+    if not console then fail("no console") end
+    consoleClient.waitPrompt(console)  -- the greeting's
     local function send(line)
         console:send(line .. "\n")
-        console:settimeout(0)
-        repeat local got = console:receive(4096) until not got
-        console:settimeout(5)
+        consoleClient.waitPrompt(console)
     end
     for _, row in ipairs(rows) do
         covered(row)

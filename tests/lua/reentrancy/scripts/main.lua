@@ -14,6 +14,7 @@ local DT = 1 / 64
 d:setAnimationInterval(DT)
 local scene = AdapterToLua:GetGameScene()
 local socket = require("socket")
+local consoleClient = require("support/console")
 require("testhooks").answerInputBox(function() return 1, "typed" end)
 local kinds = require("scripts/kinds")
 -- For running a part of the table by hand: parts of row names, separated
@@ -210,10 +211,7 @@ local co = coroutine.create(function()
         while not done() and socket.gettime() < deadline do coroutine.yield() end
         return done()
     end
-    local console = socket.tcp()
-    console:settimeout(5)
-    assert(console:connect("127.0.0.1", 49492), "no console")
-    console:settimeout(0)
+    local console = assert(consoleClient.connect())
     local got = ""
     -- The console prompts at the start and after each command it answered.
     local function prompted()

@@ -10,7 +10,7 @@ local DT = 1 / 64
 d:setAnimationInterval(DT)
 local scene = AdapterToLua:GetGameScene()
 local json = require("cjson")
-local socket = require("socket")
+local consoleClient = require("support/console")
 local ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 local function show(v)
@@ -133,13 +133,7 @@ ok, err = pcall(XEditBox.addEditBoxEventListener, XLoadingBar:create(), function
 print("class type " .. tostring(err):gsub("\n.*", ""))
 
 
--- The record's whole lines: the frame being drawn may have left a part of one.
-local function recordLines()
-    local f = assert(io.open(os.getenv("DORV_GL_RECORD"), "rb"))
-    local text = f:read("*a")
-    f:close()
-    return text:gmatch("([^\n]*)\n")
-end
+local recordLines = require("support/record").lines
 
 -- The commands of the newest whole frame of the record that `pick` takes.
 local function drawn(pick)
@@ -244,20 +238,8 @@ local co = coroutine.create(function()
         end, "{1={1=0,0,0,255 0,0,255,255 1,2,3,255,2=2,-2,0 -1,1,2},2=1,2,3,255,3=true,4=true,5=4}"},
     })
 
-    local console = socket.tcp()
-    console:settimeout(5)
-    console:connect("127.0.0.1", 49492)
-    console:settimeout(0)
-    -- The console prompts at the start and after each command; headless
-    -- frames run back to back, so the wait is bounded in time.
-    local function prompt()
-        local got, deadline = "", socket.gettime() + 10
-        while socket.gettime() < deadline and not got:find("> $") do
-            local data, _, part = console:receive(4096)
-            got = got .. (data or part or "")
-            coroutine.yield()
-        end
-    end
+    local console = assert(consoleClient.connect())
+    local function prompt() consoleClient.waitPrompt(console) end
     prompt()
     console:send("touch tap 150 70\n")  -- the corner of its square, beyond the radius
     prompt()

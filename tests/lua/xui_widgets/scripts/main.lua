@@ -86,13 +86,7 @@ for name, node in pairs({grey = sprite, back = back}) do
 end
 print("grey", tolua.type(sprite), XCommon:getHighPrecisionTime() > 0)
 local json = require("cjson")
--- The record's whole lines: the frame being drawn may have left a part of one.
-local function recordLines()
-    local f = assert(io.open(os.getenv("DORV_GL_RECORD"), "rb"))
-    local text = f:read("*a")
-    f:close()
-    return text:gmatch("([^\n]*)\n")
-end
+local recordLines = require("support/record").lines
 local function drawnPrograms()
     local programs = {}
     for line in recordLines() do
@@ -137,15 +131,8 @@ box:addClickEventListener(function(sender)
 end)
 
 local socket = require("socket")
-local client = socket.tcp()
-client:settimeout(5)
-local connected, cerr = client:connect("127.0.0.1", 49492)
-if not connected then
-    print("console connect failed", cerr)
-    AdapterToLua:endGame()
-    return
-end
-client:settimeout(0)
+local client = require("support/console").connectOrEnd()
+if not client then return end
 local lines = {"touch tap 100 100", "touch swipe 100 100 300 300 2", "touch tap 300 100"}
 client:send(table.concat(lines, "\n") .. "\n")
 
