@@ -21,9 +21,9 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -57,6 +58,8 @@ namespace {
 constexpr int kMaxFrames = 2000000;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int kParallelMax = 32;  // the downloader's connection cap per host
+// nginx's temp folders, all under <build>/nginx/temp ("body": client_body_temp_path).
+constexpr const char* kTempPaths[] = {"body", "proxy", "fastcgi", "uwsgi", "scgi"};
 
 using Clock = std::chrono::steady_clock;
 
@@ -97,7 +100,8 @@ bool readFile(const std::string& path, std::string* bytes) {
 
 std::string fileBytes(int index, size_t size) {
     std::string bytes(size, '\0');
-    for (size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>((k * 31 + (k >> 12) + static_cast<size_t>(index)) & 0xFF);
+    for (size_t k = 0; k < size; ++k)
+        bytes[k] = static_cast<char>((k * 31 + (k >> 12) + static_cast<size_t>(index)) & 0xFF);
     return bytes;
 }
 
@@ -219,13 +223,10 @@ private:
              "  access_log off;\n"
              "  default_type application/octet-stream;\n"
              "  sendfile on;\n"
-             "  keepalive_requests 100000;\n"
-             "  client_body_temp_path temp/body;\n"
-             "  proxy_temp_path temp/proxy;\n"
-             "  fastcgi_temp_path temp/fastcgi;\n"
-             "  uwsgi_temp_path temp/uwsgi;\n"
-             "  scgi_temp_path temp/scgi;\n"
-             "  server {\n"
+             "  keepalive_requests 100000;\n";
+        for (const char* t : kTempPaths)
+            c << "  " << (strcmp(t, "body") == 0 ? "client_body" : t) << "_temp_path temp/" << t << ";\n";
+        c << "  server {\n"
              "    listen 127.0.0.1:"
           << _port
           << ";\n"
@@ -437,10 +438,12 @@ bool runWorkload(const Workload& w, const std::string& prefix, int port, int rou
         clean();
         double par = runCurl(urls, out, true);
         same = same && (!check || sameBytes(out, w));
-        if (check) fprintf(g_report, "(first round: every downloaded file %s the served one)\n", same ? "equals" : "DIFFERS FROM");
+        if (check)
+            fprintf(g_report, "(first round: every downloaded file %s the served one)\n",
+                    same ? "equals" : "DIFFERS FROM");
         ok = ok && same && ours.ok == w.files && paced.ok == w.files && seq > 0 && par > 0;
-        fprintf(g_report, "%-6d %8.4f (%4ld) %8.4f (%4ld) %10.4f %10.4f %8.2f\n", r + 1, ours.seconds, ours.frames, paced.seconds,
-               paced.frames, seq, par, paced.worstFrame * 1000.0);
+        fprintf(g_report, "%-6d %8.4f (%4ld) %8.4f (%4ld) %10.4f %10.4f %8.2f\n", r + 1, ours.seconds, ours.frames,
+                paced.seconds, paced.frames, seq, par, paced.worstFrame * 1000.0);
         tOurs.push_back(ours.seconds);
         tPaced.push_back(paced.seconds);
         tSeq.push_back(seq);
@@ -451,10 +454,12 @@ bool runWorkload(const Workload& w, const std::string& prefix, int port, int rou
         if (paced.frames <= ours.frames + 2) ++framesWithin;
     }
     const bool seqFaster = median(tSeq) <= median(tPar);
-    fprintf(g_report, "%-22s %10s %10s %10s %8s %s\n", "", "ours s", "peer s", "ratio", "range", "(peer time / our time)");
+    fprintf(g_report, "%-22s %10s %10s %10s %8s %s\n", "", "ours s", "peer s", "ratio", "range",
+            "(peer time / our time)");
     auto row = [&](const char* what, const std::vector<double>& o, const std::vector<double>& p) {
         Spread s = spread(ratios(p, o));
-        fprintf(g_report, "%-22s %10.4f %10.4f %9.2fx %.2f-%.2f\n", what, median(o), median(p), s.median, s.low, s.high);
+        fprintf(g_report, "%-22s %10.4f %10.4f %9.2fx %.2f-%.2f\n", what, median(o), median(p), s.median, s.low,
+                s.high);
     };
     std::vector<double> tBest;  // each round's faster curl mode
     for (size_t i = 0; i < tSeq.size(); ++i) tBest.push_back(std::min(tSeq[i], tPar[i]));
@@ -468,8 +473,8 @@ bool runWorkload(const Workload& w, const std::string& prefix, int port, int rou
             seqFaster ? "curl (one after another)" : "curl-par");
     Spread ft = spread(fOurs), fp = spread(fPaced), wf = spread(tWorst);
     fprintf(g_report, "frames: back to back %.0f ticks (%.0f-%.0f), at 60 fps %.0f frames (%.0f-%.0f); "
-           "at 60 fps within the back-to-back ticks + 2 in %d of %d rounds\n",
-           ft.median, ft.low, ft.high, fp.median, fp.low, fp.high, framesWithin, rounds);
+            "at 60 fps within the back-to-back ticks + 2 in %d of %d rounds\n",
+            ft.median, ft.low, ft.high, fp.median, fp.low, fp.high, framesWithin, rounds);
     fprintf(g_report, "worst frame at 60 fps %.2f ms of work (%.2f-%.2f)\n", wf.median, wf.low, wf.high);
     return ok;
 }
@@ -527,8 +532,13 @@ int main(int argc, char** argv) {
             fprintf(stderr, "an nginx worker runs as uid %ld, not as this user\n", uid);
             return 1;
         }
-    fprintf(g_report, "nginx on 127.0.0.1:%d (pid %d), served from %s/www\n", nginx.port(), static_cast<int>(nginx.pid()),
-           prefix.c_str());
+    for (const char* t : kTempPaths)
+        if (access((prefix + "/temp/" + t).c_str(), W_OK | X_OK) != 0) {
+            fprintf(stderr, "nginx's temp path %s/temp/%s is not writable by this user\n", prefix.c_str(), t);
+            return 1;
+        }
+    fprintf(g_report, "nginx on 127.0.0.1:%d (pid %d), served from %s/www\n", nginx.port(),
+            static_cast<int>(nginx.pid()), prefix.c_str());
     fprintf(g_report, "  ours        one HttpDownloader into files, one tick per frame, frames back to back\n");
     fprintf(g_report, "  ours@60fps  the same with every frame padded to 1/60 s\n");
     fprintf(g_report, "  curl        the curl tool, one process, one file after another on a kept connection\n");
