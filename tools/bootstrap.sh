@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   lldb
   xvfb xauth libgl1-mesa-dri python3 libsdl2-tests libsdl2-ttf-dev xdotool
-  curl
+  curl nginx-light
   python3-pil imagemagick
 )
 

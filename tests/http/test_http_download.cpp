@@ -247,3 +247,31 @@ TEST_F(HttpDownload, StalePartialFilesInTheTargetsFolderAreRemovedFirst) {
         EXPECT_NE(log_.text().find("removed the stale partial file " + dir_ + "/" + k), std::string::npos)
             << log_.text();
 }
+
+TEST_F(HttpDownload, BodiesAroundTheReceiveBufferArriveWholeToFilesAndMemory) {
+    // The downloader reads up to 512 KiB at a time and writes files unbuffered:
+    // bodies just under, at and over that, and one of many reads, arrive byte
+    // for byte, into a folder that is there, one that is not yet, and memory.
+    const size_t kBuffer = 512 * 1024;
+    const std::vector<size_t> sizes = {1, kBuffer - 1, kBuffer, kBuffer + 1, 6 * kBuffer + 7};
+    for (size_t i = 0; i < sizes.size(); ++i)
+        writeRaw(Server::get().file("around" + std::to_string(i)), noise(sizes[i], 40 + static_cast<unsigned>(i)));
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const std::string u = url("/files/around" + std::to_string(i));
+        ASSERT_TRUE(d_->addRequest(u, at("around" + std::to_string(i)), 30));
+        ASSERT_TRUE(d_->addRequest(u + "?fresh", at("fresh" + std::to_string(i) + "/sub/file"), 30));
+        ASSERT_TRUE(d_->addRequest(u + "?memory", "", 30));
+    }
+    ASSERT_TRUE(waitCalls(3 * sizes.size()));
+    ASSERT_EQ(calls_.size(), 3 * sizes.size());
+    for (const Call& c : calls_.list) {
+        const std::string tail = c.url.substr(c.url.find("/around") + 7);
+        const size_t i = static_cast<size_t>(std::stoul(tail));
+        const std::string bytes = noise(sizes[i], 40 + static_cast<unsigned>(i));
+        EXPECT_EQ(c.size, static_cast<int>(sizes[i])) << c.url;
+        if (c.second.empty())
+            EXPECT_TRUE(c.body == bytes) << c.url;
+        else
+            EXPECT_TRUE(readRaw(c.second) == bytes) << c.url;
+    }
+}
