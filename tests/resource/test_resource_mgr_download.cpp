@@ -229,10 +229,12 @@ TEST_F(ResourceMgrDownload, AtMostTwoTransfersRunAtOnce) {
 TEST_F(ResourceMgrDownload, ARetryGoesToTheBackOfTheQueue) {
     std::vector<Heard> heard;
     for (const char* n : {"a", "b", "c"}) serve(std::string("res/dl3/") + n + ".png", png(2, 2));
-    mgr()->setDownloadUrl(base("flaky/1/"));
+    // The first answers fail slowly, so c surely waits in the queue (its
+    // loader thread may lag under load) before a and b fail and retry.
+    mgr()->setDownloadUrl(base("slowflaky/1/"));
     for (const char* n : {"a", "b", "c"}) mgr()->asyncLoadTexture(std::string("res/dl3/") + n + ".png", record(heard));
     ASSERT_TRUE(untilHeard(heard, 3));
-    std::vector<std::string> seen = requests("flaky");
+    std::vector<std::string> seen = requests("slowflaky");
     ASSERT_EQ(seen.size(), 6u);
     auto at = [&](const std::string& name, int nth) {
         int k = 0;

@@ -36,10 +36,13 @@ Routes (GET unless marked otherwise):
 
 Resource routes: each serves the file FOLDER/<path> (404 when missing or
 outside FOLDER), records "<path>?<query>" and counts the requests running at
-once, per route:
+once, per route (a request stops counting just before its answer is written,
+so a client that starts the next one on reading it is never counted twice):
 
   /res/<path>               the file
   /flaky/<k>/<path>         503 for the first k requests of <path>, then the file
+  /slowflaky/<k>/<path>     as flaky, but each 503 comes after 500 ms: later
+                            requests are surely queued behind the failing ones
   /truncate/<path>          announces the file's length, sends half, closes
   /slowfile/<ms>/<path>     waits ms (at most 10000), then the file
   /empty/<path>             200 with an empty body when the file exists
@@ -142,7 +145,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _resource(self, route, segs, parts):
         # Resource routes: /<route>[/<arg>]/<path>.
-        args = 1 if route in ("flaky", "slowfile") else 0
+        args = 1 if route in ("flaky", "slowflaky", "slowfile") else 0
         if len(segs) < 2 + args or (args and not segs[1].isdigit()):
             self._send(404, b"not found")
             return
@@ -155,17 +158,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.server.max_active[route] = max(active, self.server.max_active.get(route, 0))
             seen = self.server.per_path.get((route, rel), 0) + 1
             self.server.per_path[(route, rel)] = seen
+        counted = True
+
+        def done():
+            nonlocal counted
+            if counted:
+                counted = False
+                with self.server.lock:
+                    self.server.active[route] -= 1
+
         try:
             root = os.path.realpath(self.server.folder)
             full = os.path.realpath(os.path.join(root, rel))
             if not full.startswith(root + os.sep) or not os.path.isfile(full):
+                done()
                 self._send(404, b"not found")
                 return
-            if route == "flaky" and seen <= arg:
+            if route in ("flaky", "slowflaky") and seen <= arg:
+                if route == "slowflaky":
+                    self.server.stop.wait(0.5)
+                done()
                 self._send(503, b"try again")
                 return
             if route == "slowfile":
                 self.server.stop.wait(min(arg, 10_000) / 1000.0)
+            done()
             with open(full, "rb") as f:
                 body = f.read()
             if route == "empty":
@@ -191,8 +208,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             self._send(200, body, {"Content-Type": "application/octet-stream"})
         finally:
-            with self.server.lock:
-                self.server.active[route] -= 1
+            done()
 
     # -- GET ---------------------------------------------------------------
 
@@ -200,7 +216,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts, segs, qs = self._split()
         route = segs[0] if segs else ""
         self._count(route)
-        if route in ("res", "flaky", "truncate", "slowfile", "empty", "cutclose", "html"):
+        if route in ("res", "flaky", "slowflaky", "truncate", "slowfile", "empty", "cutclose", "html"):
             self._resource(route, segs, parts)
         elif route == "requests" and len(segs) == 2:
             with self.server.lock:
