@@ -57,4 +57,20 @@ inline std::vector<double> sideBySide(const char* unit, const std::vector<Pair>&
     return ratios;
 }
 
+// Paired runs: ours[i] and peer[i] ran back to back. Prints the medians of
+// each side, the median of the pairs' ratios (peer time / our time; for
+// rates, our rate / the peer's) and the ratios' range; returns that median.
+inline double printPaired(const char* what, const char* unit, const std::vector<double>& ours,
+                          const std::vector<double>& peer, bool rates) {
+    std::vector<double> r;
+    for (size_t i = 0; i < ours.size() && i < peer.size(); ++i)
+        r.push_back(rates ? (peer[i] > 0 ? ours[i] / peer[i] : 0) : (ours[i] > 0 ? peer[i] / ours[i] : 0));
+    const auto range = std::minmax_element(r.begin(), r.end());
+    const double m = median(r);
+    printf("%-34s ours %10.3f  peer %10.3f %-6s ratio %5.2fx (pairs %.2f-%.2f, %zu)\n", what, median(ours),
+           median(peer), unit, m, r.empty() ? 0.0 : *range.first, r.empty() ? 0.0 : *range.second, r.size());
+    fflush(stdout);
+    return m;
+}
+
 }  // namespace bench
