@@ -409,10 +409,17 @@ const FontGlyphRect& FontAtlas::getBlurredShadow(char32_t codePoint, int radius,
 
 int FontAtlas::getKerning(char32_t left, char32_t right) {
     if (!_hasKerning) return 0;
+    // FreeType finds both glyphs and searches its pair table at every call,
+    // the larger part of laying out a short text again; each pair is asked
+    // of it once.
+    const uint64_t key = static_cast<uint64_t>(left) << 32 | right;
+    auto it = _kernings.find(key);
+    if (it != _kernings.end()) return it->second;
     FT_Vector k{0, 0};
     const FT_UInt a = FT_Get_Char_Index(_face->face, left), b = FT_Get_Char_Index(_face->face, right);
-    if (FT_Get_Kerning(_face->face, a, b, FT_KERNING_DEFAULT, &k) != 0) return 0;
-    return static_cast<int>(k.x >> 6);
+    const int pixels = FT_Get_Kerning(_face->face, a, b, FT_KERNING_DEFAULT, &k) == 0 ? static_cast<int>(k.x >> 6) : 0;
+    _kernings.emplace(key, pixels);
+    return pixels;
 }
 
 void FontAtlas::prepareTextures() {

@@ -106,6 +106,7 @@ private:
     bool _hasKerning = false;
     bool _warnedTooLarge = false;
     std::unordered_map<char32_t, FontLetterDefinition> _letters;
+    std::unordered_map<uint64_t, int> _kernings;  // (left << 32 | right) to pixels
     std::map<std::tuple<char32_t, int, bool>, FontGlyphRect> _shadows;
     std::vector<FontAtlasPage*> _pages;
 };

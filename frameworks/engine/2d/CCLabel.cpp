@@ -335,17 +335,24 @@ void Label::updateContent() {
 }
 
 void Label::buildQuads() {
-    _batches.clear();
-    if (_suspendLayout || !_fontAtlas || _letters.empty()) return;
+    if (_suspendLayout || !_fontAtlas || _letters.empty()) {
+        _batches.clear();
+        return;
+    }
     FontAtlas* atlas = _fontAtlas;
     const bool border = atlas->getBorder() > 0;
     const int blur = std::clamp(_shadowBlurRadius, 0, kMaxBorder);
-    // Per page: shadows, then borders, then fills, so one draw per page keeps that order.
-    std::vector<std::vector<V3F_C4B_T2F_Quad>> shadow, edge, fill;
-    auto quad = [&](const FontGlyphRect& g, float x, float y, std::vector<std::vector<V3F_C4B_T2F_Quad>>& into) {
+    // The batches of the last layout are filled again in place (one per
+    // page, by page number): a label whose text changes every frame lays out
+    // without allocating.
+    for (auto& b : _batches) {
+        b->quads.clear();
+        b->shadow = b->border = 0;
+    }
+    auto quad = [&](const FontGlyphRect& g, float x, float y) {
         if (!g.valid) return;
         const auto page = static_cast<size_t>(g.page);
-        if (into.size() <= page) into.resize(page + 1);
+        while (_batches.size() <= page) _batches.push_back(std::make_unique<PageBatch>());
         const float side = static_cast<float>(atlas->getPage(page)->size());
         const float left = x + g.offsetX, top = y + g.offsetY;
         const float u0 = g.u / side, v0 = g.v / side, u1 = (g.u + g.width) / side, v1 = (g.v + g.height) / side;
@@ -354,34 +361,28 @@ void Label::buildQuads() {
         q.bl = {Vec3(left, top - g.height, 0), Color4B(), Tex2F(u0, v1)};
         q.tr = {Vec3(left + g.width, top, 0), Color4B(), Tex2F(u1, v0)};
         q.br = {Vec3(left + g.width, top - g.height, 0), Color4B(), Tex2F(u1, v1)};
-        into[page].push_back(q);
+        _batches[page]->quads.push_back(q);
     };
-    for (const Letter& letter : _letters) {
-        const FontLetterDefinition& def = atlas->getLetter(letter.code);
-        if (_shadowEnabled) {
-            // The shadow of an outlined letter is that of its outline.
-            const bool ofBorder = border && !_glowEnabled;
+    // Per page: the shadows, then the borders, then the fills, each in letter
+    // order, so one draw per page keeps that order.
+    if (_shadowEnabled) {
+        // The shadow of an outlined letter is that of its outline.
+        const bool ofBorder = border && !_glowEnabled;
+        for (const Letter& letter : _letters) {
+            const FontLetterDefinition& def = atlas->getLetter(letter.code);
             const FontGlyphRect& g = blur > 0 ? atlas->getBlurredShadow(letter.code, blur, ofBorder)
                                               : ofBorder ? def.border : def.fill;
-            quad(g, letter.x + _shadowOffset.width, letter.y + _shadowOffset.height, shadow);
+            quad(g, letter.x + _shadowOffset.width, letter.y + _shadowOffset.height);
         }
-        if (border) quad(def.border, letter.x, letter.y, edge);
-        quad(def.fill, letter.x, letter.y, fill);
+        for (auto& b : _batches) b->shadow = b->quads.size();
     }
-    const size_t pages = std::max({shadow.size(), edge.size(), fill.size()});
-    shadow.resize(pages);
-    edge.resize(pages);
-    fill.resize(pages);
-    for (size_t p = 0; p < pages; ++p) {
-        auto batch = std::make_unique<PageBatch>();
-        batch->page = atlas->getPage(p);
-        batch->shadow = shadow[p].size();
-        batch->border = edge[p].size();
-        batch->quads.reserve(shadow[p].size() + edge[p].size() + fill[p].size());
-        for (auto* part : {&shadow[p], &edge[p], &fill[p]})
-            batch->quads.insert(batch->quads.end(), part->begin(), part->end());
-        if (!batch->quads.empty()) _batches.push_back(std::move(batch));
+    if (border) {
+        for (const Letter& letter : _letters) quad(atlas->getLetter(letter.code).border, letter.x, letter.y);
+        for (auto& b : _batches) b->border = b->quads.size() - b->shadow;
     }
+    for (const Letter& letter : _letters) quad(atlas->getLetter(letter.code).fill, letter.x, letter.y);
+    while (!_batches.empty() && _batches.back()->quads.empty()) _batches.pop_back();
+    for (size_t p = 0; p < _batches.size(); ++p) _batches[p]->page = atlas->getPage(p);
     updateColor();
 }
 
@@ -406,6 +407,7 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
     if (!renderer || !_fontAtlas || _batches.empty()) return;
     _fontAtlas->prepareTextures();
     for (auto& b : _batches) {
+        if (b->quads.empty()) continue;  // a page none of the letters uses
         b->command.init(_globalZOrder, b->page, _glProgram, BlendFunc::ALPHA_PREMULTIPLIED, b->quads.data(),
                         b->quads.size(), transform);
         b->command.setOwner(this);

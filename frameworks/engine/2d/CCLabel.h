@@ -184,7 +184,7 @@ protected:
 
     std::vector<Letter> _letters;
     int _numLines = 0;
-    std::vector<std::unique_ptr<PageBatch>> _batches;
+    std::vector<std::unique_ptr<PageBatch>> _batches;  // by page number; a page no letter uses is empty
     bool _suspendLayout = false;
 };
 
