@@ -551,6 +551,8 @@ TEST_F(LabelTest, ALabelChangedOverAndOverDrawsWhatAFreshLabelDraws) {
             l->enableShadow(Color4B(0, 0, 0, 255), Size(2, -2), 2);
         }
         l->setString(s.text);
+        l->setColor(Color3B(200, 100, 50));  // before the quads are built: they take it when they are
+        l->setOpacity(180);
         return l;
     };
     auto commandsOf = [&](Label* l) {
@@ -569,14 +571,21 @@ TEST_F(LabelTest, ALabelChangedOverAndOverDrawsWhatAFreshLabelDraws) {
         Label* fresh = make(s, nullptr);
         ASSERT_NE(fresh, nullptr);
         EXPECT_EQ(changed->getContentSize(), fresh->getContentSize());
-        const auto a = commandsOf(changed), b = commandsOf(fresh);
-        ASSERT_EQ(a.size(), b.size());
-        EXPECT_EQ(a.empty(), std::string(s.text).empty());
-        for (size_t i = 0; i < a.size(); ++i) {
-            EXPECT_EQ(a[i].texture, b[i].texture);
-            ASSERT_EQ(a[i].quads.size(), b[i].quads.size());
-            EXPECT_EQ(0, memcmp(a[i].quads.data(), b[i].quads.data(), a[i].quads.size() * sizeof(a[i].quads[0])));
+        for (int tint = 0; tint < 2; ++tint) {
+            if (tint == 1) {  // drawn once already: the built quads change colour in place
+                changed->setColor(Color3B(10, 250, 90));
+                fresh->setColor(Color3B(10, 250, 90));
+            }
+            const auto a = commandsOf(changed), b = commandsOf(fresh);
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_EQ(a.empty(), std::string(s.text).empty());
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].texture, b[i].texture);
+                ASSERT_EQ(a[i].quads.size(), b[i].quads.size());
+                EXPECT_EQ(0, memcmp(a[i].quads.data(), b[i].quads.data(), a[i].quads.size() * sizeof(a[i].quads[0])));
+            }
         }
+        const auto a = commandsOf(changed);
         if (s.size == 160 && s.text[2]) {
             EXPECT_GT(a.size(), 1u);  // the pages' batches, one command each
         }
@@ -622,6 +631,10 @@ TEST_F(LabelTest, AtlasesAreSharedPerFontSizeAndOutline) {
     EXPECT_EQ(FontAtlasCache::getCachedCount(), 0u);
     a->setString("still drawn");
     EXPECT_EQ(a->getFontAtlas(), held);
+    // A label made after the purge has an atlas of the cache's again, not the one it let go.
+    Label* e = Label::createWithTTF("e", kDejaVu, 18);
+    EXPECT_NE(e->getFontAtlas(), held);
+    EXPECT_EQ(FontAtlasCache::getCachedCount(), 2u);  // the default system font's and this one
     root_->addChild(a);
     EXPECT_EQ(labelCommands().size(), 1u);
 }

@@ -255,7 +255,7 @@ void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int blu
     _shadowOffset =
         Size(std::isfinite(offset.width) ? offset.width : 0, std::isfinite(offset.height) ? offset.height : 0);
     _shadowBlurRadius = blurRadius;
-    buildQuads();
+    invalidateQuads();
 }
 
 void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
@@ -266,7 +266,7 @@ void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
         size = kMaxBorder;
     }
     if (size == _ttfConfig.outlineSize && !_glowEnabled) {
-        buildQuads();
+        invalidateQuads();
         return;
     }
     _ttfConfig.outlineSize = size;
@@ -277,7 +277,7 @@ void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
 void Label::enableGlow(const Color4B& glowColor) {
     _glowColor = glowColor;
     if (_glowEnabled) {
-        buildQuads();
+        invalidateQuads();
         return;
     }
     _glowEnabled = true;
@@ -288,7 +288,7 @@ void Label::enableGlow(const Color4B& glowColor) {
 void Label::disableEffect() {
     _shadowEnabled = false;
     if (!_glowEnabled && _ttfConfig.outlineSize == 0) {
-        buildQuads();
+        invalidateQuads();
         return;
     }
     _glowEnabled = false;
@@ -323,7 +323,7 @@ void Label::updateContent() {
     _numLines = 0;
     if (_utf32.empty()) {
         setContentSize(_dimensions);
-        buildQuads();
+        invalidateQuads();
         return;
     }
     computeHorizontalKernings(_utf32);
@@ -331,10 +331,22 @@ void Label::updateContent() {
         _letters.clear();
         setContentSize(_dimensions);
     }
-    buildQuads();
+    invalidateQuads();
+}
+
+void Label::invalidateQuads() {
+    _quadsDirty = true;
+    // Blurred shadows take their atlas places at layout, as the fills do,
+    // so the atlas fills in the same order whenever the quads are built.
+    if (!_shadowEnabled || !_fontAtlas || _suspendLayout) return;
+    const int blur = std::clamp(_shadowBlurRadius, 0, kMaxBorder);
+    if (blur == 0) return;
+    const bool ofBorder = _fontAtlas->getBorder() > 0 && !_glowEnabled;
+    for (const Letter& letter : _letters) _fontAtlas->getBlurredShadow(letter.code, blur, ofBorder);
 }
 
 void Label::buildQuads() {
+    _quadsDirty = false;
     if (_suspendLayout || !_fontAtlas || _letters.empty()) {
         _batches.clear();
         return;
@@ -387,6 +399,7 @@ void Label::buildQuads() {
 }
 
 void Label::updateColor() {
+    if (_quadsDirty) return;  // the colours go in with the quads
     const unsigned int opacity = _displayedOpacity;
     Color4B text(static_cast<uint8_t>(_textColor.r * _displayedColor.r / 255),
                  static_cast<uint8_t>(_textColor.g * _displayedColor.g / 255),
@@ -404,6 +417,7 @@ void Label::updateColor() {
 }
 
 void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
+    if (_quadsDirty) buildQuads();
     if (!renderer || !_fontAtlas || _batches.empty()) return;
     _fontAtlas->prepareTextures();
     for (auto& b : _batches) {

@@ -156,6 +156,10 @@ protected:
     // Lays the text out now: letters, content size, quads.
     void updateContent();
     void computeHorizontalKernings(const std::u32string& text);
+    // The quads are built when the label is next drawn: a label measured
+    // and dropped, or changed several times between two frames, builds them
+    // once or not at all.
+    void invalidateQuads();
     void buildQuads();
 
     std::string _text;
@@ -186,6 +190,7 @@ protected:
     int _numLines = 0;
     std::vector<std::unique_ptr<PageBatch>> _batches;  // by page number; a page no letter uses is empty
     bool _suspendLayout = false;
+    bool _quadsDirty = false;
 };
 
 }  // namespace cocos2d

@@ -111,6 +111,7 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel) {
     const float ascender = atlas->getAscender() + (lineHeight - atlas->getLineHeight()) / 2;
 
     l._letters.clear();
+    l._letters.reserve(text.size());
     for (size_t n = 0; n < lines.size(); ++n) {
         const Line& ln = lines[n];
         float x = 0;

@@ -255,11 +255,18 @@ void XRichText::wrapTextRun(const std::string& text, const XRichTextStyle& style
 
 void XRichText::wrapTextSegment(const std::string& text, const XRichTextStyle& style) {
     std::string rest = text;
+    Label* label = nullptr;
     // Each pass fills the open line with a head of the run and opens the
     // next; a loop rather than recursion keeps a long paragraph off the stack.
     while (true) {
         _lastFontSize = style.fontSize;
-        Label* label = createRichTextLabel(rest, style);
+        // The label that measured a run too wide for its line measures the
+        // rest in the next pass, given the rest's text: it is then what a
+        // label made for the rest would be, without one more label a line.
+        if (label)
+            label->setString(rest);
+        else
+            label = createRichTextLabel(rest, style);
         if (!label) return;
         const float w = label->getContentSize().width;
         if (_freeWidth - w >= 0 || w <= 0) {
