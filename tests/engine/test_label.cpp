@@ -599,6 +599,23 @@ TEST_F(LabelTest, ALabelChangedOverAndOverDrawsWhatAFreshLabelDraws) {
     EXPECT_EQ(free->getStringNumLines(), 4);
     for (int i = 0; i < free->getStringLength(); ++i) EXPECT_EQ(free->getLetterPosition(i), wide->getLetterPosition(i));
 
+    // The width a label tells for a text, without laying it out, is the
+    // content width it has once it is given that text.
+    Label* ttf = Label::createWithTTF("", kDejaVu, 20);
+    Label* outlined = Label::createWithTTF("", kDejaVu, 17);
+    outlined->enableOutline(Color4B(0, 0, 0, 255), 2);
+    Label* system = Label::createWithSystemFont("", "DejaVu Sans", 18);  // borrows CJK letters
+    Label* sized = Label::createWithTTF("", kDejaVu, 20, Size(77, 0));
+    const char* const texts[] = {"", "AVAT To Wa", "AV\nTo\n\nWa yV\n", "\n", "  spaced  ",
+                                 "\xe6\xb1\x89\xe5\xad\x97 mixed AV", "\xff not UTF-8", "x"};
+    for (Label* l : {ttf, outlined, system, sized})
+        for (const char* t : texts) {
+            SCOPED_TRACE(t);
+            const float told = l->getContentWidthFor(t);
+            l->setString(t);
+            EXPECT_EQ(told, l->getContentSize().width);
+        }
+
     // Every pair's kerning, asked twice (the second answer is the kept one), is FreeType's.
     Metrics m(kDejaVu, 20);
     ASSERT_TRUE(m.ok());

@@ -303,6 +303,13 @@ LabelEffect Label::getLabelEffectType() const {
     return LabelEffect::NORMAL;
 }
 
+float Label::getContentWidthFor(const std::string& text) const {
+    static std::u32string codes;  // kept between calls (main thread only)
+    if (!utf8ToCodePoints(text, codes)) return _dimensions.width;
+    if (codes.size() > kMaxLetters) codes.resize(kMaxLetters);
+    return LabelTextFormatter::contentWidth(*this, codes);
+}
+
 Vec2 Label::getLetterPosition(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= _letters.size()) return Vec2::ZERO;
     return Vec2(_letters[static_cast<size_t>(index)].x, _letters[static_cast<size_t>(index)].y);

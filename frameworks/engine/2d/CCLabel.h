@@ -122,6 +122,11 @@ public:
     bool isGlowEnabled() const { return _glowEnabled; }
     const Color4B& getGlowColor() const { return _glowColor; }
 
+    // The content width this label would have with `text`, everything else
+    // as it is, found without laying the text out: what a wrapper measures
+    // before it knows which piece of a run it keeps.
+    float getContentWidthFor(const std::string& text) const;
+
     FontAtlas* getFontAtlas() const { return _fontAtlas; }
     // Where the letter (in laid-out order) stands: its pen on the baseline, in node space.
     Vec2 getLetterPosition(int index) const;

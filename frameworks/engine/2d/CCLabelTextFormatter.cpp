@@ -129,4 +129,23 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel) {
     return true;
 }
 
+float LabelTextFormatter::contentWidth(const Label& l, const std::u32string& text) {
+    const float maxWidth = l._dimensions.width;
+    if (text.empty() || !l._fontAtlas || maxWidth > 0) return maxWidth;
+    FontAtlas* atlas = l._fontAtlas;
+    float widest = 0, x = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == U'\n') {
+            widest = std::max(widest, x);
+            x = 0;
+            start = i + 1;
+            continue;
+        }
+        x += atlas->getLetter(text[i]).xAdvance +
+             (i > start ? static_cast<float>(atlas->getKerning(text[i - 1], text[i])) : 0.0f);
+    }
+    return std::ceil(widest);
+}
+
 }  // namespace cocos2d
