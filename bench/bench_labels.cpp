@@ -248,15 +248,6 @@ double plainFps(bench::GlyphPeer& peer, const std::vector<Vec2>& at, int frames,
     return frames / seconds(start, Clock::now());
 }
 
-void showOurs(GLView* view, bool on) {
-    if (on) {
-        glfwShowWindow(view->getWindow());
-        glfwMakeContextCurrent(view->getWindow());
-    } else {
-        glfwHideWindow(view->getWindow());
-    }
-}
-
 // One frame of ours and one of the peer with the texts of `frame`, compared on screen.
 bool checkFrame(const char* what, GLView* view, LabelScene& scene, bench::GlyphPeer& peer,
                 const std::vector<Vec2>& at, int frame) {
@@ -267,17 +258,16 @@ bool checkFrame(const char* what, GLView* view, LabelScene& scene, bench::GlyphP
     r->render();
     const std::vector<unsigned char> ours = bench::readFrame(kWidth, kHeight);
     view->swapBuffers();
-    showOurs(view, false);
-    peer.activate(true);
-    peer.clearText();
-    for (int i = 0; i < kLabels; ++i)
-        peer.addText(text(i, frame).c_str(), at[static_cast<size_t>(i)].x, at[static_cast<size_t>(i)].y);
-    peer.upload();
-    peer.draw(0.2f);
-    const std::vector<unsigned char> theirs = bench::readFrame(kWidth, kHeight);
-    peer.swap();
-    peer.activate(false);
-    showOurs(view, true);
+    const std::vector<unsigned char> theirs = peer.instead(view->getWindow(), [&] {
+        peer.clearText();
+        for (int i = 0; i < kLabels; ++i)
+            peer.addText(text(i, frame).c_str(), at[static_cast<size_t>(i)].x, at[static_cast<size_t>(i)].y);
+        peer.upload();
+        peer.draw(0.2f);
+        std::vector<unsigned char> px = bench::readFrame(kWidth, kHeight);
+        peer.swap();
+        return px;
+    });
     return bench::sameFrame(what, ours, theirs, 51);
 }
 
@@ -311,30 +301,22 @@ int main(int argc, char** argv) {
                     checked = checkFrame("new texts (frame 7)", view, scene, plain, at, 7) && checked;
                     scene.retext(0);
                 }
+                GLFWwindow* window = view->getWindow();
                 for (int round = 0; round < kRounds; ++round) {
-                    oursStatic.push_back(ourFps(view, scene, kStaticFrames, false));
-                    if (havePlain) {
-                        showOurs(view, false);
-                        plain.activate(true);
-                        plainStatic.push_back(plainFps(plain, at, kStaticFrames, false));
-                        plain.activate(false);
-                        showOurs(view, true);
-                    }
-                    oursChanging.push_back(ourFps(view, scene, kChangingFrames, true));
-                    if (havePlain) {
-                        showOurs(view, false);
-                        plain.activate(true);
-                        plainChanging.push_back(plainFps(plain, at, kChangingFrames, true));
-                        plain.activate(false);
-                        showOurs(view, true);
+                    for (bool change : {false, true}) {
+                        const int frames = change ? kChangingFrames : kStaticFrames;
+                        (change ? oursChanging : oursStatic).push_back(ourFps(view, scene, frames, change));
+                        if (havePlain)
+                            (change ? plainChanging : plainStatic)
+                                .push_back(plain.instead(window, [&] { return plainFps(plain, at, frames, change); }));
                     }
                     double s = 0, c = 0;
-                    showOurs(view, false);
+                    bench::showWindow(window, false);
                     if (peerFps(argv[0], &s, &c)) {
                         ttfStatic.push_back(s);
                         ttfChanging.push_back(c);
                     }
-                    showOurs(view, true);
+                    bench::showWindow(window, true);
                 }
             }
             if (havePlain) {

@@ -126,15 +126,6 @@ double plainFps(bench::GlyphPeer& peer, const std::vector<std::string>& texts, i
     return frames / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void showOurs(GLView* view, bool on) {
-    if (on) {
-        glfwShowWindow(view->getWindow());
-        glfwMakeContextCurrent(view->getWindow());
-    } else {
-        glfwHideWindow(view->getWindow());
-    }
-}
-
 // Frame f of ours and of the peer, compared on screen.
 bool checkFrame(ListScene& s, GLView* view, bench::GlyphPeer& peer, const std::vector<std::string>& texts, int f) {
     s.scroll(f);
@@ -144,13 +135,12 @@ bool checkFrame(ListScene& s, GLView* view, bench::GlyphPeer& peer, const std::v
     r->render();
     const std::vector<unsigned char> ours = bench::readFrame(static_cast<int>(kViewW), static_cast<int>(kViewH));
     view->swapBuffers();
-    showOurs(view, false);
-    peer.activate(true);
-    plainFrame(peer, texts, f);
-    const std::vector<unsigned char> theirs = bench::readFrame(static_cast<int>(kViewW), static_cast<int>(kViewH));
-    peer.swap();
-    peer.activate(false);
-    showOurs(view, true);
+    const std::vector<unsigned char> theirs = peer.instead(view->getWindow(), [&] {
+        plainFrame(peer, texts, f);
+        std::vector<unsigned char> px = bench::readFrame(static_cast<int>(kViewW), static_cast<int>(kViewH));
+        peer.swap();
+        return px;
+    });
     char what[32];
     snprintf(what, sizeof(what), "frame %d", f);
     return bench::sameFrame(what, ours, theirs, 0);
@@ -202,11 +192,7 @@ int main() {
                 std::vector<double> ours, plain;
                 for (int round = 0; round < kRounds; ++round) {
                     ours.push_back(ourFps(s, view, 0, kFrames));
-                    showOurs(view, false);
-                    peer.activate(true);
-                    plain.push_back(plainFps(peer, texts, 0, kFrames));
-                    peer.activate(false);
-                    showOurs(view, true);
+                    plain.push_back(peer.instead(view->getWindow(), [&] { return plainFps(peer, texts, 0, kFrames); }));
                 }
                 printf("frames per second, %d paired runs of %d frames\n", kRounds, kFrames);
                 bench::printPaired("window, plain list peer", "fps", ours, plain, true);

@@ -20,6 +20,16 @@
 
 namespace bench {
 
+// Shows the window and makes its context current (`on`), or hides it.
+inline void showWindow(GLFWwindow* window, bool on) {
+    if (!on) {
+        glfwHideWindow(window);
+        return;
+    }
+    glfwShowWindow(window);
+    glfwMakeContextCurrent(window);
+}
+
 class GlyphPeer {
 public:
     // False when the font or the window cannot be had.
@@ -32,14 +42,16 @@ public:
         if (_window) glfwDestroyWindow(_window);
     }
 
-    // Shows the window and makes its context current (`on`), or hides it.
-    void activate(bool on) {
-        if (!on) {
-            glfwHideWindow(_window);
-            return;
-        }
-        glfwShowWindow(_window);
-        glfwMakeContextCurrent(_window);
+    // What `run` returns, run in the peer's window while `ours` is hidden;
+    // ours then has its window and context back.
+    template <class F>
+    auto instead(GLFWwindow* ours, F&& run) {
+        showWindow(ours, false);
+        showWindow(_window, true);
+        auto result = run();
+        showWindow(_window, false);
+        showWindow(ours, true);
+        return result;
     }
 
     float lineHeight() const { return _lineHeight; }
