@@ -2,11 +2,15 @@
 // (run it under xvfb-run), vsync off, frames per second:
 //  - static: the same texts drawn every frame;
 //  - changing: every label gets a new text every frame, then drawn.
-// The peer is SDL2_ttf with SDL's OpenGL renderer in the same X server, run
-// as a child process: static draws one pre-rendered texture per label,
-// changing renders each text to a new texture every frame.
-// Then the headless frame time (layout + visit + batch, no GL) beside the
-// sprite path with the same number of quads.
+// Two peers, each measured in turns with ours (paired runs):
+//  - plain: a glyph-atlas renderer (bench/glyph_peer.h): the glyphs in one
+//    texture, every text's quads in one vertex buffer and one draw call;
+//    static texts are written to the buffer once, changing ones are laid out
+//    again every frame. Its frame is checked once against ours, pixel by pixel.
+//  - SDL2_ttf with SDL's OpenGL renderer in the same X server, run as a child
+//    process: static draws one pre-rendered texture per label, changing
+//    renders each text to a new texture every frame.
+// Then our headless frame time (layout, visit, batch, no GL).
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_labels
 #include <sys/wait.h>
@@ -28,6 +32,8 @@
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
+#include "glyph_peer.h"
+#include "side_by_side.h"
 
 #ifdef DORV_HAVE_SDL_TTF
 #include <SDL.h>
@@ -40,7 +46,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kLabels = 2000;
-constexpr int kStaticFrames = 300;
+constexpr int kStaticFrames = 150;
+constexpr int kRounds = 5;
 constexpr int kChangingFrames = 60;
 constexpr int kWidth = 960, kHeight = 640;
 constexpr float kFontSize = 14;
@@ -118,34 +125,6 @@ double headlessLabelsMs(const std::vector<Vec2>& at, bool change) {
     }
     const double ms = seconds(start, Clock::now()) * 1000 / frames;
     view->release();
-    return ms;
-}
-
-// The sprite path with as many quads as the labels draw.
-double headlessSpritesMs(size_t quads) {
-    std::vector<unsigned char> px(8 * 8 * 4, 255);
-    auto* t = new Texture2D();
-    t->initWithData(px.data(), static_cast<ssize_t>(px.size()), PixelFormat::RGBA8888, 8, 8, Size(8, 8));
-    Node* root = new Node();
-    std::mt19937 rng(2);
-    std::uniform_real_distribution<float> x(0, kWidth), y(0, kHeight);
-    for (size_t i = 0; i < quads; ++i) {
-        Sprite* s = Sprite::createWithTexture(t);
-        s->setPosition(x(rng), y(rng));
-        root->addChild(s);
-    }
-    GLView* view = GLView::createWithRect("bench headless", Rect(0, 0, kWidth, kHeight));
-    view->retain();
-    for (int i = 0; i < 3; ++i) drawFrame(root, view);
-    const int frames = 100;
-    const auto start = Clock::now();
-    for (int f = 0; f < frames; ++f) drawFrame(root, view);
-    const double ms = seconds(start, Clock::now()) * 1000 / frames;
-    view->release();
-    root->removeAllChildren();
-    root->release();
-    t->release();
-    PoolManager::getInstance()->getCurrentPool()->clear();
     return ms;
 }
 
@@ -246,6 +225,52 @@ bool peerFps(const char* self, double* fixed, double* changing) {
 #endif
 }
 
+// The plain peer's frames per second over `frames` frames; `change` lays
+// every text out again each frame (texts of frame f as ours gets them).
+double plainFps(bench::GlyphPeer& peer, const std::vector<Vec2>& at, int frames, bool change) {
+    auto layout = [&](int frame) {
+        peer.clearText();
+        for (int i = 0; i < kLabels; ++i)
+            peer.addText(text(i, frame).c_str(), at[static_cast<size_t>(i)].x, at[static_cast<size_t>(i)].y);
+        peer.upload();
+    };
+    layout(0);
+    for (int i = 0; i < 5; ++i) {
+        peer.draw(0.2f);
+        peer.swap();
+    }
+    const auto start = Clock::now();
+    for (int f = 1; f <= frames; ++f) {
+        if (change) layout(f);
+        peer.draw(0.2f);
+        peer.swap();
+    }
+    return frames / seconds(start, Clock::now());
+}
+
+// One frame of ours and one of the peer with the texts of `frame`, compared on screen.
+bool checkFrame(const char* what, GLView* view, LabelScene& scene, bench::GlyphPeer& peer,
+                const std::vector<Vec2>& at, int frame) {
+    scene.retext(frame);
+    Renderer* r = Director::getInstance()->getRenderer();
+    r->beginFrame(view, Color4F(0.2f, 0.2f, 0.2f, 1));
+    scene.root->visit(r, Mat4::IDENTITY, 0);
+    r->render();
+    const std::vector<unsigned char> ours = bench::readFrame(kWidth, kHeight);
+    view->swapBuffers();
+    const std::vector<unsigned char> theirs = peer.instead(view->getWindow(), [&] {
+        peer.clearText();
+        for (int i = 0; i < kLabels; ++i)
+            peer.addText(text(i, frame).c_str(), at[static_cast<size_t>(i)].x, at[static_cast<size_t>(i)].y);
+        peer.upload();
+        peer.draw(0.2f);
+        std::vector<unsigned char> px = bench::readFrame(kWidth, kHeight);
+        peer.swap();
+        return px;
+    });
+    return bench::sameFrame(what, ours, theirs, 51);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,6 +280,7 @@ int main(int argc, char** argv) {
     (void)argc;
     GL::setRecording(false);  // measured as a game runs: nothing recorded
     const std::vector<Vec2> at = positions();
+    bool checked = true;
 
     const char* display = getenv("DISPLAY");
     if (display && *display) {
@@ -262,26 +288,53 @@ int main(int argc, char** argv) {
         if (view && !view->isHeadless()) {
             view->retain();
             Director::getInstance()->setOpenGLView(view);
-            double oursStatic = 0, oursChanging = 0;
+            printf("%d labels of 16 characters, DejaVu Sans %g, 960x640 window, vsync off; frames per second, %d "
+                   "paired runs\n",
+                   kLabels, static_cast<double>(kFontSize), kRounds);
+            std::vector<double> oursStatic, oursChanging, plainStatic, plainChanging, ttfStatic, ttfChanging;
+            bench::GlyphPeer plain;
+            const bool havePlain = plain.open(kFont, kFontSize, kWidth, kHeight);
             {
                 LabelScene scene(at);
-                oursStatic = ourFps(view, scene, kStaticFrames, false);
-                oursChanging = ourFps(view, scene, kChangingFrames, true);
+                if (havePlain) {
+                    checked = checkFrame("static texts", view, scene, plain, at, 0) && checked;
+                    checked = checkFrame("new texts (frame 7)", view, scene, plain, at, 7) && checked;
+                    scene.retext(0);
+                }
+                GLFWwindow* window = view->getWindow();
+                for (int round = 0; round < kRounds; ++round) {
+                    for (bool change : {false, true}) {
+                        const int frames = change ? kChangingFrames : kStaticFrames;
+                        (change ? oursChanging : oursStatic).push_back(ourFps(view, scene, frames, change));
+                        if (havePlain)
+                            (change ? plainChanging : plainStatic)
+                                .push_back(plain.instead(window, [&] { return plainFps(plain, at, frames, change); }));
+                    }
+                    double s = 0, c = 0;
+                    bench::showWindow(window, false);
+                    if (peerFps(argv[0], &s, &c)) {
+                        ttfStatic.push_back(s);
+                        ttfChanging.push_back(c);
+                    }
+                    bench::showWindow(window, true);
+                }
+            }
+            if (havePlain) {
+                bench::printPaired("static texts, plain atlas peer", "fps", oursStatic, plainStatic, true);
+                bench::printPaired("new texts every frame, plain", "fps", oursChanging, plainChanging, true);
+            } else {
+                printf("plain peer: no window or font for it\n");
+            }
+            if (!ttfStatic.empty()) {
+                bench::printPaired("static texts, SDL2_ttf", "fps", oursStatic, ttfStatic, true);
+                bench::printPaired("new texts every frame, SDL2_ttf", "fps", oursChanging, ttfChanging, true);
+                printf("SDL2_ttf peer: TTF_RenderUTF8_Blended with SDL's OpenGL renderer\n");
+            } else {
+                printf("SDL2_ttf peer: not available (Debian package libsdl2-ttf-dev at build time)\n");
             }
             Director::getInstance()->setOpenGLView(nullptr);
             view->release();
             PoolManager::getInstance()->getCurrentPool()->clear();
-            double peerStatic = 0, peerChanging = 0;
-            const bool havePeer = peerFps(argv[0], &peerStatic, &peerChanging);
-            printf("%d labels of 16 characters, DejaVu Sans %g, 960x640 window, vsync off\n", kLabels,
-                   static_cast<double>(kFontSize));
-            printf("%-26s %10s %10s %8s\n", "", "ours fps", "peer fps", "ratio");
-            printf("%-26s %10.1f %10.1f %8.2f\n", "static texts", oursStatic, peerStatic,
-                   peerStatic > 0 ? oursStatic / peerStatic : 0.0);
-            printf("%-26s %10.1f %10.1f %8.2f\n", "new texts every frame", oursChanging, peerChanging,
-                   peerChanging > 0 ? oursChanging / peerChanging : 0.0);
-            printf("peer: %s\n", havePeer ? "SDL2_ttf (TTF_RenderUTF8_Blended) with SDL's OpenGL renderer"
-                                          : "not available (Debian package libsdl2-ttf-dev at build time)");
         } else {
             printf("no GL window could be made on DISPLAY=%s\n", display);
         }
@@ -292,10 +345,6 @@ int main(int argc, char** argv) {
     setenv("DORV_HEADLESS", "1", 1);
     const double staticMs = headlessLabelsMs(at, false);
     const double changingMs = headlessLabelsMs(at, true);
-    const double spritesMs = headlessSpritesMs(static_cast<size_t>(kLabels) * 16);
-    printf("headless frame (no GL)    %10s %10s %8s\n", "ours ms", "peer ms", "ratio");
-    printf("%-26s %10.3f %10.3f %8.2f\n", "static texts", staticMs, spritesMs, staticMs / spritesMs);
-    printf("%-26s %10.3f %10.3f %8.2f\n", "new texts every frame", changingMs, spritesMs, changingMs / spritesMs);
-    printf("peer: the sprite path drawing the same %d quads\n", kLabels * 16);
-    return 0;
+    printf("ours headless (no GL): %.3f ms a frame of static texts, %.3f ms with new texts\n", staticMs, changingMs);
+    return checked ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 // Loopback throughput of the TCP library against a plain blocking-socket
 // client sending the same bytes, both talking to the same echo peer:
-//   round trips per second with one frame in flight on one connection, and
+//   round trips per second with one frame in flight on one connection,
+//   against a client that blocks in recv for the echo (and so pays a wake-up
+//   every trip) and against one that polls for it without blocking, as ours
+//   spins on update (our socket calls stay on the I/O thread), and
 //   frames per second with 100 connections and 32 frames in flight on each,
 //   against the peer sending prebuilt bytes, against one that frames each
 //   body itself (header and checksums) as the library does, and against one
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -181,21 +185,39 @@ double roundTripsOurs() {
     return rate;
 }
 
-double roundTripsPeer() {
+// The echo of the first trip is checked against the frame sent: the peer
+// does the whole trip. False (and the rate 0) when it does not come back whole.
+double roundTripsPlain(int recvFlags) {
     const int fd = plainConnect();
     std::vector<char> frame = plainFrame(), back(frame.size());
+    auto trip = [&] {
+        ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        for (size_t done = 0; done < back.size();) {
+            const ssize_t r = ::recv(fd, back.data() + done, back.size() - done, recvFlags);
+            if (r > 0) {
+                done += static_cast<size_t>(r);
+            } else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!trip() || back != frame) {
+        std::printf("the echo of the plain client's first frame is not the frame sent\n");
+        ::close(fd);
+        return 0;
+    }
     long trips = 0;
     const auto start = Clock::now();
-    while (secondsSince(start) < kRunSeconds) {
-        for (int i = 0; i < 64; ++i, ++trips) {
-            ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
-            readExact(fd, back.data(), back.size());
-        }
-    }
+    while (secondsSince(start) < kRunSeconds)
+        for (int i = 0; i < 64; ++i, ++trips) trip();
     const double rate = trips / secondsSince(start);
     ::close(fd);
     return rate;
 }
+
+double roundTripsPeer() { return roundTripsPlain(0); }
+double roundTripsPeerPolling() { return roundTripsPlain(MSG_DONTWAIT); }
 
 // Frames per second over 100 connections, 32 in flight on each.
 double framesOurs() {
@@ -353,6 +375,7 @@ int main(int argc, char** argv) {
     }
     std::printf("medians of %d runs of %.1f s each\n", kRuns, kRunSeconds);
     compare("round trips, one connection", "/s", roundTripsOurs, roundTripsPeer);
+    compare("  against a client polling without blocking", "/s", roundTripsOurs, roundTripsPeerPolling);
     compare("frames, 100 connections, 32 in flight", "/s", framesOurs, framesPeer);
     compare("  the same, against a peer that frames", "/s", framesOurs, framesPeerFraming);
     compare("  against a peer framing and writing apart", "/s", framesOurs, framesPeerTwoThreads);

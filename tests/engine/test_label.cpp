@@ -65,6 +65,11 @@ public:
         FT_Load_Glyph(face_, glyph(c), FT_LOAD_NO_BITMAP);
         return static_cast<float>(face_->glyph->advance.x) / 64;
     }
+    int kerning(char32_t a, char32_t b) const {
+        FT_Vector k{0, 0};
+        if (!FT_HAS_KERNING(face_) || FT_Get_Kerning(face_, glyph(a), glyph(b), FT_KERNING_DEFAULT, &k) != 0) return 0;
+        return static_cast<int>(k.x >> 6);
+    }
     float width(const std::string& utf8) const {
         std::u32string s;
         utf8ToCodePoints(utf8, s);
@@ -508,6 +513,123 @@ TEST_F(LabelTest, EffectsDrawBehindTheLettersInOneDrawPerPage) {
     EXPECT_FLOAT_EQ(blurred.br.vertices.x - blurred.tl.vertices.x, letter.br.vertices.x - letter.tl.vertices.x + 12);
 }
 
+// A label keeps its quads' storage and the atlas its kerning pairs between
+// layouts, and a label without a width skips the breaking bookkeeping: after
+// any sequence of texts and effects it draws exactly what a label made anew
+// with the last of them draws, and every kerning is FreeType's.
+TEST_F(LabelTest, ALabelChangedOverAndOverDrawsWhatAFreshLabelDraws) {
+    struct Step {
+        const char* text;
+        float size;
+        int effect;  // 0 none, 1 outline, 2 shadow, 3 outline and shadow, 4 glow and blurred shadow
+        unsigned int width;
+    };
+    const Step steps[] = {
+        {"AVAT To Wa", 20, 0, 0},
+        {"AV\nTo\n\nWa yV", 20, 0, 0},
+        {"AV To Wa yV LT", 20, 0, 60},   // wraps at the width
+        {"Ab", 20, 3, 0},
+        {"A long text with kerned pairs: AVATAR, Toyota, WAVY", 20, 2, 0},
+        {"x", 20, 0, 0},
+        {"", 20, 1, 0},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 160, 0, 0},  // several pages
+        {"ab", 160, 0, 0},  // the first page only
+        {"VA\xe6\xb1\x89" "AV", 20, 4, 0},
+    };
+    auto make = [](const Step& s, Label* l) {
+        if (!l) l = Label::createWithTTF("", kDejaVu, s.size);
+        TTFConfig config = l->getTTFConfig();
+        config.fontSize = s.size;
+        config.outlineSize = 0;
+        l->disableEffect();
+        l->setTTFConfig(config);
+        l->setDimensions(s.width, 0);
+        if (s.effect == 1 || s.effect == 3) l->enableOutline(Color4B(255, 0, 0, 255), 2);
+        if (s.effect == 2 || s.effect == 3) l->enableShadow(Color4B(0, 0, 255, 255), Size(3, -3));
+        if (s.effect == 4) {
+            l->enableGlow(Color4B(0, 255, 0, 255));
+            l->enableShadow(Color4B(0, 0, 0, 255), Size(2, -2), 2);
+        }
+        l->setString(s.text);
+        l->setColor(Color3B(200, 100, 50));  // before the quads are built: they take it when they are
+        l->setOpacity(180);
+        return l;
+    };
+    auto commandsOf = [&](Label* l) {
+        root_->addChild(l);
+        std::vector<GLRecord> out;
+        for (const GLRecord* e : labelCommands()) out.push_back(*e);
+        root_->removeChild(l);
+        return out;
+    };
+    Label* changed = Label::createWithTTF("start", kDejaVu, 20);
+    ASSERT_NE(changed, nullptr);
+    changed->retain();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.text);
+        make(s, changed);
+        Label* fresh = make(s, nullptr);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(changed->getContentSize(), fresh->getContentSize());
+        for (int tint = 0; tint < 2; ++tint) {
+            if (tint == 1) {  // drawn once already: the built quads change colour in place
+                changed->setColor(Color3B(10, 250, 90));
+                fresh->setColor(Color3B(10, 250, 90));
+            }
+            const auto a = commandsOf(changed), b = commandsOf(fresh);
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_EQ(a.empty(), std::string(s.text).empty());
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].texture, b[i].texture);
+                ASSERT_EQ(a[i].quads.size(), b[i].quads.size());
+                EXPECT_EQ(0, memcmp(a[i].quads.data(), b[i].quads.data(), a[i].quads.size() * sizeof(a[i].quads[0])));
+            }
+        }
+        const auto a = commandsOf(changed);
+        if (s.size == 160 && s.text[2]) {
+            EXPECT_GT(a.size(), 1u);  // the pages' batches, one command each
+        }
+    }
+    changed->release();
+
+    // Lines without a width stand where a width wider than every line puts them.
+    Label* free = Label::createWithTTF("AV To\nWa\n\nyV LT AVA", kDejaVu, 20);
+    Label* wide = Label::createWithTTF("AV To\nWa\n\nyV LT AVA", kDejaVu, 20, Size(1000, 0));
+    ASSERT_EQ(free->getStringLength(), wide->getStringLength());
+    EXPECT_EQ(free->getStringNumLines(), 4);
+    for (int i = 0; i < free->getStringLength(); ++i) EXPECT_EQ(free->getLetterPosition(i), wide->getLetterPosition(i));
+
+    // The width a label tells for a text, without laying it out, is the
+    // content width it has once it is given that text.
+    Label* ttf = Label::createWithTTF("", kDejaVu, 20);
+    Label* outlined = Label::createWithTTF("", kDejaVu, 17);
+    outlined->enableOutline(Color4B(0, 0, 0, 255), 2);
+    Label* system = Label::createWithSystemFont("", "DejaVu Sans", 18);  // borrows CJK letters
+    Label* sized = Label::createWithTTF("", kDejaVu, 20, Size(77, 0));
+    const char* const texts[] = {"", "AVAT To Wa", "AV\nTo\n\nWa yV\n", "\n", "  spaced  ",
+                                 "\xe6\xb1\x89\xe5\xad\x97 mixed AV", "\xff not UTF-8", "x"};
+    for (Label* l : {ttf, outlined, system, sized})
+        for (const char* t : texts) {
+            SCOPED_TRACE(t);
+            const float told = l->getContentWidthFor(t);
+            l->setString(t);
+            EXPECT_EQ(told, l->getContentSize().width);
+        }
+
+    // Every pair's kerning, asked twice (the second answer is the kept one), is FreeType's.
+    Metrics m(kDejaVu, 20);
+    ASSERT_TRUE(m.ok());
+    FontAtlas* atlas = free->getFontAtlas();
+    int kerned = 0;
+    for (int round = 0; round < 2; ++round)
+        for (char32_t a = 32; a < 127; ++a)
+            for (char32_t b : {U'A', U'V', U'T', U'o', U'y', U'.', U'\u6c49'}) {
+                EXPECT_EQ(atlas->getKerning(a, b), m.kerning(a, b));
+                kerned += m.kerning(a, b) != 0;
+            }
+    EXPECT_GT(kerned, 0);
+}
+
 TEST_F(LabelTest, AtlasesAreSharedPerFontSizeAndOutline) {
     Label* a = Label::createWithTTF("a", kDejaVu, 18);
     Label* b = Label::createWithTTF("b", kDejaVu, 18);
@@ -526,6 +648,10 @@ TEST_F(LabelTest, AtlasesAreSharedPerFontSizeAndOutline) {
     EXPECT_EQ(FontAtlasCache::getCachedCount(), 0u);
     a->setString("still drawn");
     EXPECT_EQ(a->getFontAtlas(), held);
+    // A label made after the purge has an atlas of the cache's again, not the one it let go.
+    Label* e = Label::createWithTTF("e", kDejaVu, 18);
+    EXPECT_NE(e->getFontAtlas(), held);
+    EXPECT_EQ(FontAtlasCache::getCachedCount(), 2u);  // the default system font's and this one
     root_->addChild(a);
     EXPECT_EQ(labelCommands().size(), 1u);
 }

@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <cstring>
+
 #include "2d/CCDrawNode.h"
 #include "2d/CCLabel.h"
+#include "base/CCDirector.h"
 #include "base/ccUTF8.h"
+#include "renderer/CCGL.h"
+#include "renderer/CCRenderer.h"
 #include "XuiPictures.h"
 #include "support/LogCapture.h"
 #include "ui/xui/XLayout.h"
@@ -156,6 +162,93 @@ TEST_F(XuiRichText, ARunIsCutByItsAverageUnitWidthAndAWideNodeStandsAlone) {
     EXPECT_EQ(nodes[0]->getTag(), 1);
     EXPECT_EQ(nodes[0]->getContentSize(), Size(16, 16));
     EXPECT_NE(log.text().find("XRichText::format() error elmtImage->m_filePath:no/such/icon.png"), std::string::npos);
+}
+
+// The label that measured a run too wide for its line is given the rest of
+// the run and measures that in the next pass: every label the layout keeps
+// is the one a fresh label of its piece and style would be (size, style,
+// glyph quads), over wrapped Latin and CJK runs, effects and line feeds.
+TEST_F(XuiRichText, EveryKeptLabelIsWhatAFreshLabelOfItsPieceIs) {
+    struct Run {
+        const char* text;
+        float size;
+        const char* font;
+        int effect;  // 0 none, 1 underline and outline, 2 shadow
+    };
+    const Run runs[] = {
+        {"The quick brown fox jumps over the lazy dog and runs on over many lines of the block", 20, kDejaVu, 0},
+        {"\xe6\xb1\x89\xe5\xad\x97\xe6\xb1\x89\xe5\xad\x97\xe6\xb1\x89\xe5\xad\x97\xe6\xb1\x89\xe5"
+         "\xad\x97\xe6\xb1\x89\xe5\xad\x97",
+         24, kWqy, 0},
+        {"Outlined and underlined words that wrap\nafter a line feed too", 18, kDejaVu, 1},
+        {"Shadowed AVATAR Toyota WAVY text wraps", 22, "DejaVu Sans", 2},
+    };
+    XRichText* r = rich(90, 400);
+    std::vector<XRichElementText*> elements;
+    for (const Run& run : runs) {
+        XRichElementText* e = XRichElementText::create(run.text, run.font, run.size, Color3B(200, 100, 50), 180);
+        if (run.effect == 1) {
+            e->setUnderLine(true);
+            e->enableOutline(Color4B(255, 0, 0, 255), 2);
+        }
+        if (run.effect == 2) e->enableShadow(Color4B(0, 0, 255, 255), Size(2, -2), 0);
+        r->pushBackElement(e);
+        elements.push_back(e);
+    }
+    r->refreshView();
+    const std::vector<Node*> kept = renderers(r);
+    ASSERT_GT(kept.size(), 12u);  // every run took several lines
+    auto quadsOf = [](Node* n) {
+        Renderer* renderer = Director::getInstance()->getRenderer();
+        renderer->beginFrame(Director::getInstance()->getOpenGLView(), Color4F(0, 0, 0, 1));
+        n->visit(renderer, Mat4::IDENTITY, 0);
+        renderer->render();
+        std::vector<V3F_C4B_T2F_Quad> out;
+        for (const GLRecord& e : GL::getRecord())
+            if (e.type == GLRecord::Type::Command) out.insert(out.end(), e.quads.begin(), e.quads.end());
+        return out;
+    };
+    size_t element = 0;
+    std::vector<std::string> joined(std::size(runs));
+    for (Node* n : kept) {
+        auto* label = dynamic_cast<Label*>(n);
+        ASSERT_NE(label, nullptr);
+        // The pieces come in element order: find this piece's run.
+        while (element < std::size(runs) &&
+               std::string(runs[element].text).find(label->getString()) == std::string::npos)
+            ++element;
+        ASSERT_LT(element, std::size(runs)) << label->getString();
+        SCOPED_TRACE(label->getString());
+        Label* fresh = createRichTextLabel(label->getString(), elements[element]->getStyle());
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(label->getContentSize(), fresh->getContentSize());
+        EXPECT_EQ(label->getTag(), fresh->getTag());
+        EXPECT_EQ(label->getName(), fresh->getName());
+        EXPECT_EQ(label->getColor(), fresh->getColor());
+        EXPECT_EQ(label->getOpacity(), fresh->getOpacity());
+        EXPECT_EQ(label->getLabelEffectType(), fresh->getLabelEffectType());
+        EXPECT_EQ(label->isShadowEnabled(), fresh->isShadowEnabled());
+        // Drawn alone at the same place, the same quads.
+        fresh->setAnchorPoint(label->getAnchorPoint());
+        const Vec2 at = label->getPosition();
+        Node* parent = label->getParent();
+        label->retain();
+        label->removeFromParent();
+        label->setPosition(Vec2::ZERO);
+        const auto a = quadsOf(label), b = quadsOf(fresh);
+        label->setPosition(at);
+        parent->addChild(label);
+        label->release();
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(0, memcmp(a.data(), b.data(), a.size() * sizeof(a[0])));
+        joined[element] += label->getString();
+    }
+    // The pieces of each run, joined, are the run without its line feeds.
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        std::string text = runs[i].text;
+        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+        EXPECT_EQ(joined[i], text);
+    }
 }
 
 // Every cut of a run keeps a surrogate pair whole, whatever the width: the

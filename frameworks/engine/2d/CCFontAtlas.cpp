@@ -355,9 +355,12 @@ std::vector<unsigned char> blur(const unsigned char* src, int w, int h, int pitc
 }  // namespace
 
 const FontLetterDefinition& FontAtlas::getLetter(char32_t codePoint) {
+    const bool ascii = codePoint < kAscii;
+    if (ascii && _asciiLetters[codePoint]) return *_asciiLetters[codePoint];
     auto it = _letters.find(codePoint);
     if (it != _letters.end()) return it->second;
     FontLetterDefinition& def = _letters[codePoint];
+    if (ascii) _asciiLetters[codePoint] = &def;  // the map's values stay where they are
     const FT_GlyphSlot slot = renderGlyph(codePoint, &def.glyphIndex);
     if (!slot) return def;
     def.xAdvance = static_cast<float>(slot->advance.x) / 64.0f;
@@ -409,10 +412,27 @@ const FontGlyphRect& FontAtlas::getBlurredShadow(char32_t codePoint, int radius,
 
 int FontAtlas::getKerning(char32_t left, char32_t right) {
     if (!_hasKerning) return 0;
+    // FreeType finds both glyphs and searches its pair table at every call,
+    // the larger part of laying out a short text again; each pair is asked
+    // of it once.
+    // Pairs of ASCII letters, the most asked, sit in a table; the others in a map.
+    int16_t* cell = nullptr;
+    if (left < kAscii && right < kAscii) {
+        if (_asciiKernings.empty()) _asciiKernings.assign(kAscii * kAscii, kUnknownKerning);
+        cell = &_asciiKernings[left * kAscii + right];
+        if (*cell != kUnknownKerning) return *cell;
+    }
+    const uint64_t key = static_cast<uint64_t>(left) << 32 | right;
+    auto it = _kernings.find(key);
+    if (it != _kernings.end()) return it->second;
     FT_Vector k{0, 0};
     const FT_UInt a = FT_Get_Char_Index(_face->face, left), b = FT_Get_Char_Index(_face->face, right);
-    if (FT_Get_Kerning(_face->face, a, b, FT_KERNING_DEFAULT, &k) != 0) return 0;
-    return static_cast<int>(k.x >> 6);
+    const int pixels = FT_Get_Kerning(_face->face, a, b, FT_KERNING_DEFAULT, &k) == 0 ? static_cast<int>(k.x >> 6) : 0;
+    if (cell && pixels > kUnknownKerning && pixels <= INT16_MAX)
+        *cell = static_cast<int16_t>(pixels);
+    else
+        _kernings.emplace(key, pixels);
+    return pixels;
 }
 
 void FontAtlas::prepareTextures() {
@@ -428,22 +448,56 @@ std::map<std::string, FontAtlas*>& atlases() {
 }
 }  // namespace
 
+namespace {
+// The last answers: labels are mostly made in runs of a few fonts (a label
+// is made with the default font before it gets its own), and the same
+// question has the same key and so the same atlas. Forgotten by a purge.
+struct RecentAtlas {
+    std::string fullPath;
+    int faceIndex = 0;
+    float size = 0;
+    int border = 0;
+    bool softBorder = false, fallbackFaces = false;
+    FontAtlas* atlas = nullptr;
+    bool is(const std::string& p, int f, float s, int b, bool soft, bool fallback) const {
+        return atlas && size == s && faceIndex == f && border == b && softBorder == soft && fallbackFaces == fallback &&
+               fullPath == p;
+    }
+};
+struct RecentAtlases {
+    RecentAtlas entries[4];
+    size_t next = 0;
+};
+RecentAtlases& recentAtlases() {
+    static auto* recent = new RecentAtlases();
+    return *recent;
+}
+}  // namespace
+
 FontAtlas* FontAtlasCache::getFontAtlas(const std::string& fullPath, int faceIndex, float size, int border,
                                         bool softBorder, bool fallbackFaces, std::string* error) {
+    RecentAtlases& recent = recentAtlases();
+    for (const RecentAtlas& r : recent.entries)
+        if (r.is(fullPath, faceIndex, size, border, softBorder, fallbackFaces)) return r.atlas;
     char key[64];
     snprintf(key, sizeof(key), "#%d@%.3f/%d%s%s", faceIndex, static_cast<double>(size), border, softBorder ? "s" : "",
              fallbackFaces ? "+" : "");
     const std::string k = fullPath + key;
     auto it = atlases().find(k);
-    if (it != atlases().end()) return it->second;
-    FontAtlas* atlas = FontAtlas::create(fullPath, faceIndex, size, border, softBorder, fallbackFaces, error);
-    if (!atlas) return nullptr;
-    atlas->retain();
-    atlases()[k] = atlas;
+    FontAtlas* atlas = it != atlases().end() ? it->second : nullptr;
+    if (!atlas) {
+        atlas = FontAtlas::create(fullPath, faceIndex, size, border, softBorder, fallbackFaces, error);
+        if (!atlas) return nullptr;
+        atlas->retain();
+        atlases()[k] = atlas;
+    }
+    recent.entries[recent.next] = {fullPath, faceIndex, size, border, softBorder, fallbackFaces, atlas};
+    recent.next = (recent.next + 1) % std::size(recent.entries);
     return atlas;
 }
 
 void FontAtlasCache::purgeCachedData() {
+    for (RecentAtlas& r : recentAtlases().entries) r.atlas = nullptr;
     for (auto& e : atlases()) e.second->release();
     atlases().clear();
 }

@@ -105,7 +105,12 @@ private:
     float _ascender = 0;
     bool _hasKerning = false;
     bool _warnedTooLarge = false;
+    static constexpr char32_t kAscii = 128;
+    static constexpr int16_t kUnknownKerning = INT16_MIN;
     std::unordered_map<char32_t, FontLetterDefinition> _letters;
+    const FontLetterDefinition* _asciiLetters[kAscii] = {};  // into _letters, once made
+    std::vector<int16_t> _asciiKernings;             // left * 128 + right, made on first use
+    std::unordered_map<uint64_t, int> _kernings;  // the other pairs: (left << 32 | right) to pixels
     std::map<std::tuple<char32_t, int, bool>, FontGlyphRect> _shadows;
     std::vector<FontAtlasPage*> _pages;
 };

@@ -255,7 +255,7 @@ void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int blu
     _shadowOffset =
         Size(std::isfinite(offset.width) ? offset.width : 0, std::isfinite(offset.height) ? offset.height : 0);
     _shadowBlurRadius = blurRadius;
-    buildQuads();
+    invalidateQuads();
 }
 
 void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
@@ -266,7 +266,7 @@ void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
         size = kMaxBorder;
     }
     if (size == _ttfConfig.outlineSize && !_glowEnabled) {
-        buildQuads();
+        invalidateQuads();
         return;
     }
     _ttfConfig.outlineSize = size;
@@ -277,7 +277,7 @@ void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
 void Label::enableGlow(const Color4B& glowColor) {
     _glowColor = glowColor;
     if (_glowEnabled) {
-        buildQuads();
+        invalidateQuads();
         return;
     }
     _glowEnabled = true;
@@ -288,7 +288,7 @@ void Label::enableGlow(const Color4B& glowColor) {
 void Label::disableEffect() {
     _shadowEnabled = false;
     if (!_glowEnabled && _ttfConfig.outlineSize == 0) {
-        buildQuads();
+        invalidateQuads();
         return;
     }
     _glowEnabled = false;
@@ -301,6 +301,13 @@ LabelEffect Label::getLabelEffectType() const {
     if (_ttfConfig.outlineSize > 0) return LabelEffect::OUTLINE;
     if (_shadowEnabled) return LabelEffect::SHADOW;
     return LabelEffect::NORMAL;
+}
+
+float Label::getContentWidthFor(const std::string& text) const {
+    static std::u32string codes;  // kept between calls (main thread only)
+    if (!utf8ToCodePoints(text, codes)) return _dimensions.width;
+    if (codes.size() > kMaxLetters) codes.resize(kMaxLetters);
+    return LabelTextFormatter::contentWidth(*this, codes);
 }
 
 Vec2 Label::getLetterPosition(int index) const {
@@ -323,7 +330,7 @@ void Label::updateContent() {
     _numLines = 0;
     if (_utf32.empty()) {
         setContentSize(_dimensions);
-        buildQuads();
+        invalidateQuads();
         return;
     }
     computeHorizontalKernings(_utf32);
@@ -331,21 +338,40 @@ void Label::updateContent() {
         _letters.clear();
         setContentSize(_dimensions);
     }
-    buildQuads();
+    invalidateQuads();
+}
+
+void Label::invalidateQuads() {
+    _quadsDirty = true;
+    // Blurred shadows take their atlas places at layout, as the fills do,
+    // so the atlas fills in the same order whenever the quads are built.
+    if (!_shadowEnabled || !_fontAtlas || _suspendLayout) return;
+    const int blur = std::clamp(_shadowBlurRadius, 0, kMaxBorder);
+    if (blur == 0) return;
+    const bool ofBorder = _fontAtlas->getBorder() > 0 && !_glowEnabled;
+    for (const Letter& letter : _letters) _fontAtlas->getBlurredShadow(letter.code, blur, ofBorder);
 }
 
 void Label::buildQuads() {
-    _batches.clear();
-    if (_suspendLayout || !_fontAtlas || _letters.empty()) return;
+    _quadsDirty = false;
+    if (_suspendLayout || !_fontAtlas || _letters.empty()) {
+        _batches.clear();
+        return;
+    }
     FontAtlas* atlas = _fontAtlas;
     const bool border = atlas->getBorder() > 0;
     const int blur = std::clamp(_shadowBlurRadius, 0, kMaxBorder);
-    // Per page: shadows, then borders, then fills, so one draw per page keeps that order.
-    std::vector<std::vector<V3F_C4B_T2F_Quad>> shadow, edge, fill;
-    auto quad = [&](const FontGlyphRect& g, float x, float y, std::vector<std::vector<V3F_C4B_T2F_Quad>>& into) {
+    // The batches of the last layout are filled again in place (one per
+    // page, by page number): a label whose text changes every frame lays out
+    // without allocating.
+    for (auto& b : _batches) {
+        b->quads.clear();
+        b->shadow = b->border = 0;
+    }
+    auto quad = [&](const FontGlyphRect& g, float x, float y) {
         if (!g.valid) return;
         const auto page = static_cast<size_t>(g.page);
-        if (into.size() <= page) into.resize(page + 1);
+        while (_batches.size() <= page) _batches.push_back(std::make_unique<PageBatch>());
         const float side = static_cast<float>(atlas->getPage(page)->size());
         const float left = x + g.offsetX, top = y + g.offsetY;
         const float u0 = g.u / side, v0 = g.v / side, u1 = (g.u + g.width) / side, v1 = (g.v + g.height) / side;
@@ -354,38 +380,33 @@ void Label::buildQuads() {
         q.bl = {Vec3(left, top - g.height, 0), Color4B(), Tex2F(u0, v1)};
         q.tr = {Vec3(left + g.width, top, 0), Color4B(), Tex2F(u1, v0)};
         q.br = {Vec3(left + g.width, top - g.height, 0), Color4B(), Tex2F(u1, v1)};
-        into[page].push_back(q);
+        _batches[page]->quads.push_back(q);
     };
-    for (const Letter& letter : _letters) {
-        const FontLetterDefinition& def = atlas->getLetter(letter.code);
-        if (_shadowEnabled) {
-            // The shadow of an outlined letter is that of its outline.
-            const bool ofBorder = border && !_glowEnabled;
+    // Per page: the shadows, then the borders, then the fills, each in letter
+    // order, so one draw per page keeps that order.
+    if (_shadowEnabled) {
+        // The shadow of an outlined letter is that of its outline.
+        const bool ofBorder = border && !_glowEnabled;
+        for (const Letter& letter : _letters) {
+            const FontLetterDefinition& def = atlas->getLetter(letter.code);
             const FontGlyphRect& g = blur > 0 ? atlas->getBlurredShadow(letter.code, blur, ofBorder)
                                               : ofBorder ? def.border : def.fill;
-            quad(g, letter.x + _shadowOffset.width, letter.y + _shadowOffset.height, shadow);
+            quad(g, letter.x + _shadowOffset.width, letter.y + _shadowOffset.height);
         }
-        if (border) quad(def.border, letter.x, letter.y, edge);
-        quad(def.fill, letter.x, letter.y, fill);
+        for (auto& b : _batches) b->shadow = b->quads.size();
     }
-    const size_t pages = std::max({shadow.size(), edge.size(), fill.size()});
-    shadow.resize(pages);
-    edge.resize(pages);
-    fill.resize(pages);
-    for (size_t p = 0; p < pages; ++p) {
-        auto batch = std::make_unique<PageBatch>();
-        batch->page = atlas->getPage(p);
-        batch->shadow = shadow[p].size();
-        batch->border = edge[p].size();
-        batch->quads.reserve(shadow[p].size() + edge[p].size() + fill[p].size());
-        for (auto* part : {&shadow[p], &edge[p], &fill[p]})
-            batch->quads.insert(batch->quads.end(), part->begin(), part->end());
-        if (!batch->quads.empty()) _batches.push_back(std::move(batch));
+    if (border) {
+        for (const Letter& letter : _letters) quad(atlas->getLetter(letter.code).border, letter.x, letter.y);
+        for (auto& b : _batches) b->border = b->quads.size() - b->shadow;
     }
+    for (const Letter& letter : _letters) quad(atlas->getLetter(letter.code).fill, letter.x, letter.y);
+    while (!_batches.empty() && _batches.back()->quads.empty()) _batches.pop_back();
+    for (size_t p = 0; p < _batches.size(); ++p) _batches[p]->page = atlas->getPage(p);
     updateColor();
 }
 
 void Label::updateColor() {
+    if (_quadsDirty) return;  // the colours go in with the quads
     const unsigned int opacity = _displayedOpacity;
     Color4B text(static_cast<uint8_t>(_textColor.r * _displayedColor.r / 255),
                  static_cast<uint8_t>(_textColor.g * _displayedColor.g / 255),
@@ -403,9 +424,11 @@ void Label::updateColor() {
 }
 
 void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
+    if (_quadsDirty) buildQuads();
     if (!renderer || !_fontAtlas || _batches.empty()) return;
     _fontAtlas->prepareTextures();
     for (auto& b : _batches) {
+        if (b->quads.empty()) continue;  // a page none of the letters uses
         b->command.init(_globalZOrder, b->page, _glProgram, BlendFunc::ALPHA_PREMULTIPLIED, b->quads.data(),
                         b->quads.size(), transform);
         b->command.setOwner(this);

@@ -122,6 +122,11 @@ public:
     bool isGlowEnabled() const { return _glowEnabled; }
     const Color4B& getGlowColor() const { return _glowColor; }
 
+    // The content width this label would have with `text`, everything else
+    // as it is, found without laying the text out: what a wrapper measures
+    // before it knows which piece of a run it keeps.
+    float getContentWidthFor(const std::string& text) const;
+
     FontAtlas* getFontAtlas() const { return _fontAtlas; }
     // Where the letter (in laid-out order) stands: its pen on the baseline, in node space.
     Vec2 getLetterPosition(int index) const;
@@ -156,6 +161,10 @@ protected:
     // Lays the text out now: letters, content size, quads.
     void updateContent();
     void computeHorizontalKernings(const std::u32string& text);
+    // The quads are built when the label is next drawn: a label measured
+    // and dropped, or changed several times between two frames, builds them
+    // once or not at all.
+    void invalidateQuads();
     void buildQuads();
 
     std::string _text;
@@ -184,8 +193,9 @@ protected:
 
     std::vector<Letter> _letters;
     int _numLines = 0;
-    std::vector<std::unique_ptr<PageBatch>> _batches;
+    std::vector<std::unique_ptr<PageBatch>> _batches;  // by page number; a page no letter uses is empty
     bool _suspendLayout = false;
+    bool _quadsDirty = false;
 };
 
 }  // namespace cocos2d

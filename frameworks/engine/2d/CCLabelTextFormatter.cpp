@@ -38,14 +38,20 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel) {
     const int* kern = l._horizontalKernings.get();
     const float maxWidth = dims.width;
 
-    std::vector<float> advance(text.size(), 0);
+    // Kept between layouts (main thread only): a label whose text changes
+    // every frame lays out without allocating.
+    static std::vector<float> advance;
+    static std::vector<Line> lines;
+    advance.assign(text.size(), 0);
+    lines.clear();
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] != U'\n') advance[i] = atlas->getLetter(text[i]).xAdvance;
 
     // Greedy lines: a letter that would pass the width ends the line at the
     // last chance to break (a space, which is dropped, or either side of a
-    // CJK letter), or before itself when the line has none.
-    std::vector<Line> lines;
+    // CJK letter), or before itself when the line has none. Without a width
+    // only line feeds end lines, and the chances to break are not needed.
+    const bool wraps = maxWidth > 0;
     auto widthOf = [&](size_t begin, size_t end) {
         float w = 0;
         for (size_t k = begin; k < end; ++k) w += advance[k] + (k > begin ? static_cast<float>(kern[k]) : 0.0f);
@@ -60,21 +66,23 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel) {
         for (; i < text.size() && text[i] != U'\n'; ++i) {
             const char32_t c = text[i];
             const float step = advance[i] + (i > start ? static_cast<float>(kern[i]) : 0.0f);
-            if (maxWidth > 0 && i > start && x + step > maxWidth) {
-                wrapped = true;
-                break;
-            }
-            if (c == U' ') {
-                breakEnd = i;
-                breakNext = i + 1;
-            } else if (breaksAnywhere(c)) {
-                breakEnd = breakNext = i;
+            if (wraps) {
+                if (i > start && x + step > maxWidth) {
+                    wrapped = true;
+                    break;
+                }
+                if (c == U' ') {
+                    breakEnd = i;
+                    breakNext = i + 1;
+                } else if (breaksAnywhere(c)) {
+                    breakEnd = breakNext = i;
+                }
             }
             x += step;
-            if (breaksAnywhere(c)) breakEnd = breakNext = i + 1;
+            if (wraps && breaksAnywhere(c)) breakEnd = breakNext = i + 1;
         }
         if (!wrapped) {
-            lines.push_back({start, i, widthOf(start, i)});
+            lines.push_back({start, i, x});  // x summed the line's steps as widthOf does
             if (i >= text.size()) break;
             start = i + 1;  // past the line feed
             continue;
@@ -103,6 +111,7 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel) {
     const float ascender = atlas->getAscender() + (lineHeight - atlas->getLineHeight()) / 2;
 
     l._letters.clear();
+    l._letters.reserve(text.size());
     for (size_t n = 0; n < lines.size(); ++n) {
         const Line& ln = lines[n];
         float x = 0;
@@ -118,6 +127,25 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel) {
     l._numLines = static_cast<int>(lines.size());
     l.setContentSize(Size(contentWidth, contentHeight));
     return true;
+}
+
+float LabelTextFormatter::contentWidth(const Label& l, const std::u32string& text) {
+    const float maxWidth = l._dimensions.width;
+    if (text.empty() || !l._fontAtlas || maxWidth > 0) return maxWidth;
+    FontAtlas* atlas = l._fontAtlas;
+    float widest = 0, x = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == U'\n') {
+            widest = std::max(widest, x);
+            x = 0;
+            start = i + 1;
+            continue;
+        }
+        x += atlas->getLetter(text[i]).xAdvance +
+             (i > start ? static_cast<float>(atlas->getKerning(text[i - 1], text[i])) : 0.0f);
+    }
+    return std::ceil(widest);
 }
 
 }  // namespace cocos2d

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace cocos2d {
 
@@ -11,6 +12,9 @@ public:
     // False, with one log line, when the label has no font atlas or no
     // kerning array for its text: it then shows no letters.
     static bool createStringSprites(Label* theLabel);
+    // The content width createStringSprites gives `text` in this label,
+    // summed as it sums a line; the label is not changed.
+    static float contentWidth(const Label& label, const std::u32string& text);
 };
 
 }  // namespace cocos2d

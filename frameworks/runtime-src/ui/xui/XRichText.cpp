@@ -239,6 +239,7 @@ void XRichText::format() {
         }
     }
     stackLines();
+    _measurer = nullptr;
 }
 
 void XRichText::wrapTextRun(const std::string& text, const XRichTextStyle& style) {
@@ -259,12 +260,17 @@ void XRichText::wrapTextSegment(const std::string& text, const XRichTextStyle& s
     // next; a loop rather than recursion keeps a long paragraph off the stack.
     while (true) {
         _lastFontSize = style.fontSize;
-        Label* label = createRichTextLabel(rest, style);
-        if (!label) return;
-        const float w = label->getContentSize().width;
+        // The width the label of the rest would have, told by a label of the
+        // style kept for measuring: a label is made only for a piece kept,
+        // and no text is laid out only to be measured.
+        Label* measurer = measurerFor(style);
+        if (!measurer) return;
+        const float w = measurer->getContentWidthFor(rest);
         if (_freeWidth - w >= 0 || w <= 0) {
-            _freeWidth -= w;
-            appendToLine(label);
+            if (Label* label = createRichTextLabel(rest, style)) {
+                _freeWidth -= w;
+                appendToLine(label);
+            }
             return;
         }
         const int units = XCommon::utf8FontCount(rest);
@@ -282,6 +288,23 @@ void XRichText::wrapTextSegment(const std::string& text, const XRichTextStyle& s
         if (head.size() >= rest.size()) return;
         rest = rest.substr(head.size());
     }
+}
+
+Label* XRichText::measurerFor(const XRichTextStyle& style) {
+    const int border = style.glow ? -1 : style.outline ? style.outlineSize : 0;
+    if (_measurer && style.fontSize == _measuredSize && border == _measuredBorder && style.fontName == _measuredFont)
+        return _measurer;
+    XRichTextStyle plain;  // only the font, its size and its border make a label wider
+    plain.fontName = style.fontName;
+    plain.fontSize = style.fontSize;
+    plain.outline = style.outline;
+    plain.outlineSize = style.outlineSize;
+    plain.glow = style.glow;
+    _measurer = createRichTextLabel(std::string(), plain);
+    _measuredFont = style.fontName;
+    _measuredSize = style.fontSize;
+    _measuredBorder = border;
+    return _measurer;
 }
 
 void XRichText::addRenderer(Node* renderer, float x, float y, DrawNode*& underLines) {

@@ -69,6 +69,10 @@ protected:
     void placeRenderer(Node* node);
     void wrapTextRun(const std::string& text, const XRichTextStyle& style);
     void wrapTextSegment(const std::string& text, const XRichTextStyle& style);
+    // A label of the style's font, size and border, with no text, that
+    // tells the width a label of a text would have; kept for the runs of
+    // one such style in a row during one layout. Null when none can be made.
+    Label* measurerFor(const XRichTextStyle& style);
     void stackLines();
     void addRenderer(Node* renderer, float x, float y, DrawNode*& underLines);
 
@@ -85,6 +89,10 @@ protected:
     float _freeWidth = 0;
     float _lastFontSize = 0;
     std::vector<Vector<Node*>> _lines;
+    Retained<Label> _measurer;  // only during a layout
+    std::string _measuredFont;
+    float _measuredSize = 0;
+    int _measuredBorder = 0;  // outline size, -1 for a glow, 0 for none
 };
 
 // Makes the label of one text run in its style; null when none can be made.
