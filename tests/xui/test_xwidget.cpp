@@ -15,7 +15,17 @@ using xuitest::Probe;
 
 namespace {
 
-class Widget : public xuitest::XuiScene {};
+class Widget : public xuitest::XuiScene {
+protected:
+    // A touch's began or ended, dispatched at once as the mouse's are.
+    void touch(bool began, const Vec2& p, int id = 0) {
+        const Vec2 px = view->designToFramePixels(p);
+        if (began)
+            view->handleTouchesBegin(1, &id, &px.x, &px.y);
+        else
+            view->handleTouchesEnd(1, &id, &px.x, &px.y);
+    }
+};
 
 TEST_F(Widget, ABeganIsRefusedByHiddenDisabledOrClippedWidgetsAndTheTouchIsNotSeenAgain) {
     struct Case {
@@ -83,14 +93,6 @@ TEST_F(Widget, ABeganIsTakenExactlyWhereTheThreeWalksTookIt) {
     };
     const Vec2 points[] = {{100, 100}, {200, 100}, {100, 230}, {200, 230}, {260, 100},
                            {120, 40},  {250, 250}, {50, 50},   {150, 200}, {320, 100}};
-    auto touch = [this](bool began, const Vec2& p) {
-        const Vec2 px = view->designToFramePixels(p);
-        const int id = 0;
-        if (began)
-            view->handleTouchesBegin(1, &id, &px.x, &px.y);
-        else
-            view->handleTouchesEnd(1, &id, &px.x, &px.y);
-    };
     int taken = 0, refused = 0;
     for (bool plainBetween : {false, true}) {
         for (unsigned flags = 0; flags < kAll; ++flags) {
@@ -153,24 +155,17 @@ TEST_F(Widget, APressedScrollViewHearsTheBeganOfASecondTouchOutsideIt) {
     Lines events;
     v->addScrollEventListener(
         [&](Ref*, ScrollEventType type, float, float) { events.push_back(std::to_string(static_cast<int>(type))); });
-    auto touch = [this](bool began, int id, const Vec2& p) {
-        const Vec2 px = view->designToFramePixels(p);
-        if (began)
-            view->handleTouchesBegin(1, &id, &px.x, &px.y);
-        else
-            view->handleTouchesEnd(1, &id, &px.x, &px.y);
-    };
     const Vec2 inside = v->convertToWorldSpace(Vec2(100, 100)), outside(470, 310);
     ASSERT_TRUE(v->isContainsPoint(inside));
     ASSERT_FALSE(v->isContainsPoint(outside));
-    touch(true, 1, outside);  // not pressed: nothing
+    touch(true, outside, 1);  // not pressed: nothing
     EXPECT_EQ(events, Lines{});
-    touch(false, 1, outside);
-    touch(true, 0, inside);
-    touch(true, 1, outside);
+    touch(false, outside, 1);
+    touch(true, inside);
+    touch(true, outside, 1);
     EXPECT_EQ(events, (Lines{"0", "0"}));
-    touch(false, 1, outside);
-    touch(false, 0, inside);
+    touch(false, outside, 1);
+    touch(false, inside);
     EXPECT_FALSE(v->isHitted());
 }
 
