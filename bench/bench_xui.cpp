@@ -36,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kWidth = 960, kHeight = 640, kEach = 500, kFrames = 300;
+constexpr int kWidth = 960, kHeight = 640, kEach = 500, kFrames = 100, kPairs = 7;
 
 Texture2D* solid(int w, int h) {
     std::vector<unsigned char> px(static_cast<size_t>(w * h * 4), 200);
@@ -158,12 +158,17 @@ void runOn(GLView* view, Texture2D* button, Texture2D* nine, bool window) {
         peer->root->setVisible(p == peer);
     };
     if (window) {
-        only(ours);
-        const double o = fps(view, ours->root);
-        only(peer);
-        const double q = fps(view, peer->root);
-        printf("%-28s %12.1f %12.1f %7.2fx   (fps, 960x640 window, %d frames)\n", "panel in a window", o, q, o / q,
-               kFrames);
+        std::vector<double> oursFps, peerFps, ratios;
+        for (int r = 0; r < kPairs; ++r) {
+            only(ours);
+            oursFps.push_back(fps(view, ours->root));
+            only(peer);
+            peerFps.push_back(fps(view, peer->root));
+            ratios.push_back(oursFps.back() / peerFps.back());
+        }
+        char note[96];
+        snprintf(note, sizeof note, "   (fps, 960x640 window, %d frames a run, %d pairs)", kFrames, kPairs);
+        bench::printRow("panel in a window", oursFps, peerFps, ratios, note);
     } else {
         // Each side is measured alone in the scene: the dispatcher skips
         // the listeners of nodes that are not running.
@@ -176,22 +181,33 @@ void runOn(GLView* view, Texture2D* button, Texture2D* nine, bool window) {
                                      [&](long n) {
                                          for (long i = 0; i < n; ++i) frame(view, peer->root, false);
                                      },
-                                     200, 1}});
-        bench::Pair dispatch{"touch dispatch over panel", [&](long n) { tapMiss(view, n); },
-                             nullptr, 2000, 1};
-        std::vector<double> oursT, peerT;
-        for (int r = 0; r < 5; ++r) {
-            oursT.push_back(bench::secondsOf(dispatch.ours, dispatch.count) * 1e9 / dispatch.count);
-            scene->removeChild(ours->root, false);
-            scene->addChild(peer->root);
-            peerT.push_back(bench::secondsOf(dispatch.ours, dispatch.count) * 1e9 / dispatch.count);
-            scene->removeChild(peer->root, false);
-            scene->addChild(ours->root);
+                                     200, 1}},
+                         kPairs);
+        // The same taps over each panel alone in the scene; the panels swap
+        // between the timed runs, never inside one.
+        constexpr long kTaps = 2000;
+        auto perTap = [&](Panel* alone) {
+            Panel* other = alone == ours ? static_cast<Panel*>(peer) : ours;
+            if (other->root->getParent()) scene->removeChild(other->root, false);
+            if (!alone->root->getParent()) scene->addChild(alone->root);
+            return bench::secondsOf([&](long n) { tapMiss(view, n); }, kTaps) * 1e9 / kTaps;
+        };
+        perTap(ours);
+        perTap(peer);
+        std::vector<double> oursT, peerT, ratios;
+        for (int r = 0; r < kPairs; ++r) {
+            // Each side goes first in every other pair.
+            const bool oursFirst = r % 2 == 0;
+            const double a = perTap(oursFirst ? static_cast<Panel*>(ours) : peer);
+            const double b = perTap(oursFirst ? static_cast<Panel*>(peer) : ours);
+            oursT.push_back(oursFirst ? a : b);
+            peerT.push_back(oursFirst ? b : a);
+            ratios.push_back(peerT.back() / oursT.back());
         }
-        const double o = bench::median(oursT), q = bench::median(peerT);
-        printf("%-28s %12.1f %12.1f %7.2fx   (ns per tap, medians of 5)\n", "touch dispatch over panel", o, q,
-               q / o);
-        scene->addChild(peer->root);
+        bench::printHeader("ns", "tap", kPairs);
+        bench::printRow("touch dispatch over panel", oursT, peerT, ratios, "   (a tap that hits nothing)");
+        if (!peer->root->getParent()) scene->addChild(peer->root);
+        if (!ours->root->getParent()) scene->addChild(ours->root);
     }
     delete ours;
     delete peer;
@@ -203,7 +219,7 @@ void runOn(GLView* view, Texture2D* button, Texture2D* nine, bool window) {
 
 int main() {
     GL::setRecording(false);  // measured as a game runs: nothing recorded
-    printf("%-28s %12s %12s %8s\n", "", "ours", "peer", "ratio");
+    printf("%-28s %12s %12s %8s  %s\n", "", "ours", "peer", "ratio", "range");
     auto textures = [] {
         Texture2D* button = solid(32, 12);
         Texture2D* nine = solid(12, 12);

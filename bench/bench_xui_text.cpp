@@ -284,7 +284,7 @@ int main() {
     bool checked = checkWrap(rich, plain, runs, 400);
     checked = checkWrap(rich, plain, runs, 520) && checked;
     float width = 400;
-    bench::sideBySidePaired("layout", {{"rich text, 2000 runs", [&](long n) {
+    bench::sideBySide("layout", {{"rich text, 2000 runs", [&](long n) {
                                             for (long k = 0; k < n; ++k) {
                                                 width = width == 400 ? 520 : 400;
                                                 rich->setContentSize(Size(width, 600));
@@ -299,7 +299,8 @@ int main() {
                                                 PoolManager::getInstance()->getCurrentPool()->clear();
                                             }
                                         },
-                                        4, 1}});
+                                        4, 1}},
+                      5, true);
     rich->release();
 
     // Text widgets against plain labels, one frame each.
@@ -321,7 +322,7 @@ int main() {
     }
     long frame = 0;
     char buffer[32];
-    bench::sideBySidePaired("frame", {{"200 texts changing", [&](long n) {
+    bench::sideBySide("frame", {{"200 texts changing", [&](long n) {
                                      ourRoot->setVisible(true);
                                      peerRoot->setVisible(false);
                                      for (long k = 0; k < n; ++k, ++frame) {
@@ -343,7 +344,8 @@ int main() {
                                          director->drawScene();
                                      }
                                  },
-                                 200, 1}});
+                                 200, 1}},
+                      5, true);
     GL::resetRecording();
     director->end();
     return checked ? 0 : 1;

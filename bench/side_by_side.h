@@ -1,10 +1,12 @@
 #pragma once
 // Runs ours and a plain peer in turns, several rounds, and prints the medians
-// and the ratio of the peer's time to ours (1.00: as fast as the peer).
+// of both and the median and range of the paired ratios of the peer's time to
+// ours (1.00: as fast as the peer), one ratio per round.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -20,6 +22,35 @@ inline double secondsOf(const std::function<void(long)>& run, long count) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One row: the medians of ours and the peer and the median of the paired
+// ratios, with their range (a change is real only beyond it). Returns the
+// median ratio.
+inline double printRow(const char* what, const std::vector<double>& ours, const std::vector<double>& peer,
+                       const std::vector<double>& ratios, const char* note = "") {
+    const auto range = std::minmax_element(ratios.begin(), ratios.end());
+    const double m = median(ratios);
+    printf("%-28s %12.3f %12.3f %7.2fx  %.2f-%.2f%s\n", what, median(ours), median(peer), m,
+           ratios.empty() ? 0.0 : *range.first, ratios.empty() ? 0.0 : *range.second, note);
+    fflush(stdout);
+    return m;
+}
+
+inline void printHeader(const char* timeUnit, const char* unit, int rounds) {
+    printf("%-28s %12s %12s %8s  %s   (%s per %s, medians of %d pairs)\n", "", "ours", "peer", "ratio", "range",
+           timeUnit, unit, rounds);
+}
+
+// Paired runs measured elsewhere: ours[i] and peer[i] ran back to back. For
+// times the ratio is peer / ours; for rates (frames a second) ours / peer.
+inline double printPaired(const char* what, const char* unit, const std::vector<double>& ours,
+                          const std::vector<double>& peer, bool rates) {
+    std::vector<double> r;
+    for (size_t i = 0; i < ours.size() && i < peer.size(); ++i)
+        r.push_back(rates ? (peer[i] > 0 ? ours[i] / peer[i] : 0) : (ours[i] > 0 ? peer[i] / ours[i] : 0));
+    const std::string note = std::string("   (") + unit + ", " + std::to_string(r.size()) + " pairs)";
+    return printRow(what, ours, peer, r, note.c_str());
+}
+
 struct Pair {
     const char* what;
     std::function<void(long)> ours;
@@ -28,10 +59,11 @@ struct Pair {
     int units;
 };
 
-// Times of `rounds` rounds (ns per unit). Inside a round ours and the peer
-// take turns in short slices, so that a change of the machine's load between
-// them (it is shared) weighs on both alike.
-inline void roundTimes(const Pair& p, int rounds, std::vector<double>* ours, std::vector<double>* peer) {
+// Times of `rounds` rounds, in seconds per unit times `scale`. Inside a round
+// ours and the peer take turns in short slices, so that a change of the
+// machine's load between them (it is shared) weighs on both alike.
+inline void roundTimes(const Pair& p, int rounds, double scale, std::vector<double>* ours,
+                       std::vector<double>* peer) {
     constexpr int kSlices = 20;
     p.ours(p.count / 10 + 1);  // warm caches and the branch predictors
     p.peer(p.count / 10 + 1);
@@ -43,52 +75,24 @@ inline void roundTimes(const Pair& p, int rounds, std::vector<double>* ours, std
             o += secondsOf(p.ours, slice);
             q += secondsOf(p.peer, slice);
         }
-        ours->push_back(o * 1e9 / units);
-        peer->push_back(q * 1e9 / units);
+        ours->push_back(o * scale / units);
+        peer->push_back(q * scale / units);
     }
 }
 
-// Medians of `rounds` rounds. Returns peer/ours per pair.
-inline std::vector<double> sideBySide(const char* unit, const std::vector<Pair>& pairs, int rounds = 5) {
+// Each round a pair: prints every row (nanoseconds per unit by default) and
+// returns each row's median ratio.
+inline std::vector<double> sideBySide(const char* unit, const std::vector<Pair>& pairs, int rounds = 5,
+                                      bool microseconds = false) {
     std::vector<double> ratios;
-    printf("%-28s %12s %12s %8s   (ns per %s, medians of %d)\n", "", "ours", "peer", "ratio", unit, rounds);
+    printHeader(microseconds ? "us" : "ns", unit, rounds);
     for (const Pair& p : pairs) {
-        std::vector<double> ours, peer;
-        roundTimes(p, rounds, &ours, &peer);
-        const double o = median(ours), q = median(peer);
-        ratios.push_back(q / o);
-        printf("%-28s %12.3f %12.3f %7.2fx\n", p.what, o, q, q / o);
+        std::vector<double> ours, peer, paired;
+        roundTimes(p, rounds, microseconds ? 1e6 : 1e9, &ours, &peer);
+        for (size_t r = 0; r < ours.size(); ++r) paired.push_back(peer[r] / ours[r]);
+        ratios.push_back(printRow(p.what, ours, peer, paired));
     }
     return ratios;
-}
-
-// Paired runs: ours[i] and peer[i] ran back to back. Prints the medians of
-// each side, the median of the pairs' ratios (peer time / our time; for
-// rates, our rate / the peer's) and the ratios' range; returns that median.
-inline double printPaired(const char* what, const char* unit, const std::vector<double>& ours,
-                          const std::vector<double>& peer, bool rates) {
-    std::vector<double> r;
-    for (size_t i = 0; i < ours.size() && i < peer.size(); ++i)
-        r.push_back(rates ? (peer[i] > 0 ? ours[i] / peer[i] : 0) : (ours[i] > 0 ? peer[i] / ours[i] : 0));
-    const auto range = std::minmax_element(r.begin(), r.end());
-    const double m = median(r);
-    printf("%-34s ours %10.3f  peer %10.3f %-6s ratio %5.2fx (pairs %.2f-%.2f, %zu)\n", what, median(ours),
-           median(peer), unit, m, r.empty() ? 0.0 : *range.first, r.empty() ? 0.0 : *range.second, r.size());
-    fflush(stdout);
-    return m;
-}
-
-// As sideBySide, each round a pair: prints the median of the rounds' ratios
-// and their range (printPaired), in microseconds per unit.
-inline void sideBySidePaired(const char* unit, const std::vector<Pair>& pairs, int rounds = 5) {
-    printf("us per %s, %d paired rounds:\n", unit, rounds);
-    for (const Pair& p : pairs) {
-        std::vector<double> ours, peer;
-        roundTimes(p, rounds, &ours, &peer);
-        for (double* v : {ours.data(), peer.data()})
-            for (int r = 0; r < rounds; ++r) v[r] /= 1000;
-        printPaired(p.what, "us", ours, peer, false);
-    }
 }
 
 }  // namespace bench

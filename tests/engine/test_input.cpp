@@ -3,6 +3,8 @@
 // queue (design points, as the console gives them).
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,93 @@ TEST_F(HeadlessInput, FrontMeansTheReverseOfTheDrawOrderOfTheRawChildList) {
     log_.lines.clear();
     tap(100, 100);
     EXPECT_EQ(log_.lines, (Lines{"parent began 100,100", "parent ended 100,100"}));
+}
+
+// The draw order of the whole scene as Node::visit walks it: each node's
+// children sorted, those below zero, the node, the rest.
+void drawOrder(Node* n, std::vector<Node*>& out) {
+    n->sortAllChildren();
+    const Vector<Node*>& children = n->getChildren();
+    size_t i = 0;
+    for (; i < children.size() && children.at(static_cast<ssize_t>(i))->getLocalZOrder() < 0; ++i)
+        drawOrder(children.at(static_cast<ssize_t>(i)), out);
+    out.push_back(n);
+    for (; i < children.size(); ++i) drawOrder(children.at(static_cast<ssize_t>(i)), out);
+}
+
+// The dispatcher walks only the nodes that lead to listeners, and a touch
+// that no listener holds ends without a walk; the listeners still hear it in
+// the reverse of the draw order of every node of the scene, as when it
+// listed them all. Random scenes of plain and unsorted nodes, some z orders
+// below zero or changed since the last sort, some nodes with two listeners,
+// disabled listeners and a subtree taken out of the scene.
+TEST_F(HeadlessInput, ListenersHearATouchInTheReverseDrawOrderOfTheWholeScene) {
+    struct Unsorted : Node {
+        void sortAllChildren() override {}
+    };
+    struct Entry {
+        Node* node;
+        EventListenerTouchOneByOne* listener;
+        std::string name;
+    };
+    std::mt19937 random(27);
+    auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+    EventDispatcher* dispatcher = director->getEventDispatcher();
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        scene->removeAllChildren();
+        std::vector<Node*> nodes{scene};
+        std::vector<Entry> entries;  // in the order of registration
+        std::set<std::string> claimers;
+        Lines heard;
+        const int zs[] = {-2, -1, 0, 0, 0, 1, 3};
+        for (int k = 0; k < 40; ++k) {
+            Node* n = chance(15) ? new Unsorted() : new Node();
+            n->autorelease();
+            n->setName("n" + std::to_string(k));
+            nodes[random() % nodes.size()]->addChild(n, zs[random() % 7]);
+            nodes.push_back(n);
+            const int listeners = chance(50) ? 0 : chance(70) ? 1 : 2;
+            for (int j = 0; j < listeners; ++j) {
+                auto* l = EventListenerTouchOneByOne::create();
+                const std::string name = n->getName() + "." + std::to_string(j);
+                const bool claims = chance(40);
+                if (claims) claimers.insert(name);
+                l->onTouchBegan = [&heard, name, claims](Touch*, Event*) {
+                    heard.push_back(name + " began");
+                    return claims;
+                };
+                l->onTouchEnded = [&heard, name](Touch*, Event*) { heard.push_back(name + " ended"); };
+                if (chance(10)) l->setEnabled(false);
+                dispatcher->addEventListenerWithSceneGraphPriority(l, n);
+                entries.push_back({n, l, name});
+            }
+        }
+        for (int k = 0; k < 5; ++k) nodes[1 + random() % (nodes.size() - 1)]->setLocalZOrder(zs[random() % 7]);
+        Node* out = nullptr;
+        if (chance(50)) {
+            out = nodes[1 + random() % (nodes.size() - 1)];
+            out->retain();
+            out->removeFromParentAndCleanup(false);
+        }
+        mouse(TouchInput::Phase::BEGAN, 10, 10);
+        const Lines began = heard;
+        heard.clear();
+        mouse(TouchInput::Phase::ENDED, 10, 10);
+
+        std::vector<Node*> order;
+        drawOrder(scene, order);
+        Lines wantBegan, wantEnded;
+        for (auto n = order.rbegin(); n != order.rend(); ++n)
+            for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+                if (e->node != *n || !e->listener->isEnabled()) continue;
+                wantBegan.push_back(e->name + " began");
+                if (claimers.count(e->name)) wantEnded.push_back(e->name + " ended");
+            }
+        ASSERT_EQ(began, wantBegan);
+        ASSERT_EQ(heard, wantEnded);
+        if (out) out->release();
+    }
 }
 
 TEST_F(HeadlessInput, MovedAndEndedReachTheClaimingListenerOutsideItsNode) {

@@ -26,7 +26,7 @@ struct Op {
         Begin,        // WriteBegin
         Type,         // SetSendMsgType(i)
         Write,        // a number writer: integer value i, or real value d
-        Fill,         // i times WriteLL(0): 8 zero bytes each
+        Fill,         // i times a zero number field of its kind (WriteLL: 8 bytes each)
         WriteStr,     // WriteStr(text) returns i
         WriteStrN,    // WriteStrN(text, width) returns i
         SendRefused,  // Send(1) is refused before GameNetManager comes into being
@@ -37,6 +37,7 @@ struct Op {
         Read,         // a number reader yields i, or d
         ReadStr,      // ReadStr yields text
         ReadStrN,     // ReadStrN(width) yields text
+        Skip,         // i times ReadStrN(0): a counted field of no bytes
         RecvType,     // GetRecvMsgType() == i
         SendType,     // GetSendMsgType() == i
         ReadOk,       // ReadResult() == i
@@ -67,7 +68,7 @@ Op type(unsigned short t) { return make(Op::Type, F::Char, t); }
 Op w(F f, long long v) { return make(Op::Write, f, v); }
 Op wf(float v) { return make(Op::Write, F::Float, 0, v); }
 Op wd(double v) { return make(Op::Write, F::Double, 0, v); }
-Op fill(int count) { return make(Op::Fill, F::LL, count); }
+Op fill(int count, F f = F::LL) { return make(Op::Fill, f, count); }
 Op ws(const std::string& s, int ret) { return make(Op::WriteStr, F::Char, ret, 0, s); }
 Op wsNull() { return make(Op::WriteStr, F::Char, 0, 0, "", true); }
 Op wsn(const std::string& s, int width, bool ret) { return make(Op::WriteStrN, F::Char, ret, 0, s, false, width); }
@@ -82,6 +83,7 @@ Op rf(float v) { return make(Op::Read, F::Float, 0, v); }
 Op rd(double v) { return make(Op::Read, F::Double, 0, v); }
 Op rs(const std::string& s) { return make(Op::ReadStr, F::Char, 0, 0, s); }
 Op rsn(int width, const std::string& s) { return make(Op::ReadStrN, F::Char, 0, 0, s, false, width); }
+Op skip(int count) { return make(Op::Skip, F::Char, count); }
 Op recvType(unsigned short t) { return make(Op::RecvType, F::Char, t); }
 Op sendType(unsigned short t) { return make(Op::SendType, F::Char, t); }
 Op readOk(bool ok) { return make(Op::ReadOk, F::Char, ok); }
@@ -224,6 +226,15 @@ const std::vector<Case> kCases = {
      {writeNum("__int64", 2, kFillFields + 1), sendLostField(2, kFillFields + 1),
       repeated(1, sendLostField(2, kFillFields + 1))},
      std::nullopt},
+    // The position and the field count share one cursor: neither may reach
+    // into the other at a full body or past 65,535 fields.
+    {"OneByteFieldsFillTheBodyAndTheNextFieldNamesItsNumber",
+     {begin(), type(0x0102), fill(MsgHandler::kMaxBody - 2, F::UChar), w(F::UChar, 1), ws("", 0), loadSent(),
+      recvType(0x0102), skip(70000), rsn(MsgHandler::kMaxBody - 3, ""), r(F::UChar, 0), r(F::UChar, 0)},
+     "0201 0000", MsgHandler::kMaxBody,
+     {writeNum("unsigned char", 2, MsgHandler::kMaxBody - 1), writeStr(2, MsgHandler::kMaxBody - 1),
+      readNum("unsigned char", 2, 1, 70000 + 4)},
+     false},
     {"ANullTextLosesItsFieldWithoutALogLineOfItsOwn",
      {begin(), type(3), w(F::Int, 1), wsNull(), w(F::Int, 2), sendRefused(), begin(), type(3), wsnNull(4),
       sendRefused()},
@@ -358,9 +369,11 @@ void run(MsgHandler& m, const Op& op) {
         case Op::Begin: m.WriteBegin(); break;
         case Op::Type: m.SetSendMsgType(static_cast<unsigned short>(op.i)); break;
         case Op::Write: writeNumber(m, op); break;
-        case Op::Fill:
-            for (long long k = 0; k < op.i; ++k) m.WriteLL(0);
+        case Op::Fill: {
+            const Op zero = make(Op::Write, op.field);
+            for (long long k = 0; k < op.i; ++k) writeNumber(m, zero);
             break;
+        }
         case Op::WriteStr: EXPECT_EQ(m.WriteStr(op.nullText ? nullptr : op.text.c_str()), op.i); break;
         case Op::WriteStrN:
             EXPECT_EQ(m.WriteStrN(op.nullText ? nullptr : op.text.c_str(), op.width), op.i != 0);
@@ -381,6 +394,9 @@ void run(MsgHandler& m, const Op& op) {
         case Op::Read: readNumber(m, op); break;
         case Op::ReadStr: EXPECT_EQ(std::string(m.ReadStr()), op.text); break;
         case Op::ReadStrN: EXPECT_EQ(std::string(m.ReadStrN(op.width)), op.text) << "width " << op.width; break;
+        case Op::Skip:
+            for (long long k = 0; k < op.i; ++k) EXPECT_STREQ(m.ReadStrN(0), "");
+            break;
         case Op::RecvType: EXPECT_EQ(m.GetRecvMsgType(), op.i); break;
         case Op::SendType: EXPECT_EQ(m.GetSendMsgType(), op.i); break;
         case Op::ReadOk: EXPECT_EQ(m.ReadResult(), op.i != 0); break;

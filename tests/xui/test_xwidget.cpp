@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "2d/CCNode.h"
+#include "platform/CCGLView.h"
+#include "ui/xui/XScrollView.h"
 #include "base/CCDirector.h"
 #include "xui/XuiFixture.h"
 
@@ -13,7 +15,17 @@ using xuitest::Probe;
 
 namespace {
 
-class Widget : public xuitest::XuiScene {};
+class Widget : public xuitest::XuiScene {
+protected:
+    // A touch's began or ended, dispatched at once as the mouse's are.
+    void touch(bool began, const Vec2& p, int id = 0) {
+        const Vec2 px = view->designToFramePixels(p);
+        if (began)
+            view->handleTouchesBegin(1, &id, &px.x, &px.y);
+        else
+            view->handleTouchesEnd(1, &id, &px.x, &px.y);
+    }
+};
 
 TEST_F(Widget, ABeganIsRefusedByHiddenDisabledOrClippedWidgetsAndTheTouchIsNotSeenAgain) {
     struct Case {
@@ -54,6 +66,107 @@ TEST_F(Widget, ABeganIsRefusedByHiddenDisabledOrClippedWidgetsAndTheTouchIsNotSe
         EXPECT_EQ(log_, Lines{});
         EXPECT_FALSE(child->isHitted());
     }
+}
+
+// The began decision as the widget made it with three walks up the chain
+// (visibility, enabled, clipping) before it looked at the point.
+bool takenByThreeWalks(XWidget* w, const Vec2& p) {
+    if (!w->isVisible() || !w->isEnabled()) return false;
+    for (Node* n = w->getParent(); n; n = n->getParent())
+        if (!n->isVisible()) return false;
+    for (Node* n = w->getParent(); n; n = n->getParent()) {
+        const auto* x = dynamic_cast<XWidget*>(n);
+        if (x && !x->isEnabled()) return false;
+    }
+    return w->isContainsPoint(p) && w->isClippingParentContainsPoint(p);
+}
+
+TEST_F(Widget, ABeganIsTakenExactlyWhereTheThreeWalksTookIt) {
+    // outer (300 x 200 at the origin) > [plain node] > mid (150 x 300) >
+    // leaf (world 50..250 both ways), all three listening. Every mix of
+    // hidden, disabled, clipping and swallowing flags, at points inside all,
+    // inside the leaf and outside mid, outer or both, outside the leaf, and
+    // on the edges.
+    enum : unsigned {
+        kOuterHidden = 1, kMidHidden = 2, kLeafHidden = 4, kOuterOff = 8, kMidOff = 16, kLeafOff = 32,
+        kOuterClips = 64, kMidClips = 128, kMidSwallows = 256, kLeafSwallows = 512, kPlainHidden = 1024, kAll = 2048
+    };
+    const Vec2 points[] = {{100, 100}, {200, 100}, {100, 230}, {200, 230}, {260, 100},
+                           {120, 40},  {250, 250}, {50, 50},   {150, 200}, {320, 100}};
+    int taken = 0, refused = 0;
+    for (bool plainBetween : {false, true}) {
+        for (unsigned flags = 0; flags < kAll; ++flags) {
+            if (!plainBetween && (flags & kPlainHidden)) continue;
+            scene->removeAllChildren();
+            Probe* outer = Probe::make("outer", &log_, Vec2(0, 0), Size(300, 200));
+            Probe* mid = Probe::make("mid", &log_, Vec2(0, 0), Size(150, 300));
+            Probe* leaf = Probe::make("leaf", &log_, Vec2(150, 150), Size(200, 200));
+            outer->setAnchorPoint(Vec2(0, 0));
+            mid->setAnchorPoint(Vec2(0, 0));
+            Node* plain = Node::create();
+            scene->addChild(outer);
+            (plainBetween ? plain : static_cast<Node*>(outer))->addChild(mid);
+            if (plainBetween) outer->addChild(plain);
+            mid->addChild(leaf);
+            plain->setVisible(!(flags & kPlainHidden));
+            outer->setVisible(!(flags & kOuterHidden));
+            mid->setVisible(!(flags & kMidHidden));
+            leaf->setVisible(!(flags & kLeafHidden));
+            outer->setEnabled(!(flags & kOuterOff));
+            mid->setEnabled(!(flags & kMidOff));
+            leaf->setEnabled(!(flags & kLeafOff));
+            outer->clipping = (flags & kOuterClips) != 0;
+            mid->clipping = (flags & kMidClips) != 0;
+            mid->setSwallowTouches((flags & kMidSwallows) != 0);
+            leaf->setSwallowTouches((flags & kLeafSwallows) != 0);
+            outer->setSwallowTouches(false);
+            for (Probe* w : {outer, mid, leaf}) w->setPropagateTouchEvent(false);
+            for (const Vec2& p : points) {
+                // Front first: a child is drawn after its parent.
+                Lines expected;
+                for (Probe* w : {leaf, mid, outer}) {
+                    if (!takenByThreeWalks(w, p)) continue;
+                    expected.push_back(w->getName() + " BEGAN");
+                    if (w->isSwallowTouches()) break;
+                }
+                log_.clear();
+                touch(true, p);
+                ASSERT_EQ(log_, expected) << "flags " << flags << (plainBetween ? " through a plain node" : "")
+                                          << " at " << p.x << "," << p.y;
+                (expected.empty() ? refused : taken) += 1;
+                touch(false, p);
+            }
+        }
+        frame();
+    }
+    // Both answers came up many times.
+    EXPECT_GT(taken, 1000);
+    EXPECT_GT(refused, 1000);
+}
+
+// The entry refuses a touch outside a widget before it calls the widget's
+// own began, but not while the widget is pressed: a scroll view pressed by
+// one finger restarts its drag at the began of another, wherever it lands.
+TEST_F(Widget, APressedScrollViewHearsTheBeganOfASecondTouchOutsideIt) {
+    XScrollView* v = XScrollView::create(1);
+    v->setContentSize(Size(200, 200));
+    v->setInnerContainerSize(Size(200, 400));
+    scene->addChild(v);
+    Lines events;
+    v->addScrollEventListener(
+        [&](Ref*, ScrollEventType type, float, float) { events.push_back(std::to_string(static_cast<int>(type))); });
+    const Vec2 inside = v->convertToWorldSpace(Vec2(100, 100)), outside(470, 310);
+    ASSERT_TRUE(v->isContainsPoint(inside));
+    ASSERT_FALSE(v->isContainsPoint(outside));
+    touch(true, outside, 1);  // not pressed: nothing
+    EXPECT_EQ(events, Lines{});
+    touch(false, outside, 1);
+    touch(true, inside);
+    touch(true, outside, 1);
+    EXPECT_EQ(events, (Lines{"0", "0"}));
+    touch(false, outside, 1);
+    touch(false, inside);
+    EXPECT_FALSE(v->isHitted());
 }
 
 TEST_F(Widget, NestedClippingAncestorsMustAllContainThePoint) {

@@ -99,15 +99,24 @@ void EventDispatcher::sweep() {
     _toAdd.clear();
 }
 
-void EventDispatcher::collectNodes(Node* node, std::vector<Node*>& visitOrder) {
-    // The draw order of Node::visit: children below zero, the node, the rest.
-    // The raw list, because widgets override getChildren.
-    node->sortAllChildren();
+void EventDispatcher::collectListeners(Node* node, std::vector<EventListener*>& out) {
+    // The reverse of Node::visit's draw order (children below zero, the
+    // node, the rest), walked backwards at once: the children from zero up
+    // from the last, the node, then those below zero from the last. The raw
+    // list, because widgets override getChildren.
+    const bool listenersBelow = _listenersBelow.count(node) != 0;
     const auto& children = node->_children.raw();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) collectNodes(children[i], visitOrder);
-    visitOrder.push_back(node);
-    for (; i < children.size(); ++i) collectNodes(children[i], visitOrder);
+    size_t below = 0;
+    if (listenersBelow) {
+        node->sortAllChildren();
+        while (below < children.size() && children[below]->getLocalZOrder() < 0) ++below;
+        for (size_t i = children.size(); i > below; --i) collectListeners(children[i - 1], out);
+    }
+    auto found = _nodeListeners.find(node);
+    // Among the listeners of one node, the later registered goes first.
+    if (found != _nodeListeners.end()) out.insert(out.end(), found->second.rbegin(), found->second.rend());
+    if (listenersBelow)
+        for (size_t i = below; i > 0; --i) collectListeners(children[i - 1], out);
 }
 
 void EventDispatcher::sortedListeners(std::vector<EventListener*>& out) {
@@ -115,14 +124,25 @@ void EventDispatcher::sortedListeners(std::vector<EventListener*>& out) {
     if (_nodeListeners.empty()) return;
     Scene* scene = Director::getInstance()->getRunningScene();
     if (!scene) return;
-    std::vector<Node*> visitOrder;
-    collectNodes(scene, visitOrder);
-    for (auto it = visitOrder.rbegin(); it != visitOrder.rend(); ++it) {
-        auto found = _nodeListeners.find(*it);
-        if (found == _nodeListeners.end()) continue;
-        // Among the listeners of one node, the later registered goes first.
-        out.insert(out.end(), found->second.rbegin(), found->second.rend());
-    }
+    // The walk goes down only into nodes with a listener somewhere below
+    // them: the rest of a scene (sprites, labels, the parts of widgets) has
+    // none to give, and would cost a visit per node at every touch. A node
+    // with listeners is a live one: its destructor unregisters them.
+    _listenersBelow.clear();
+    for (const auto& entry : _nodeListeners)
+        for (Node* p = entry.first->_parent; p && _listenersBelow.insert(p).second; p = p->_parent) {
+        }
+    collectListeners(scene, out);
+}
+
+bool EventDispatcher::anyListenerHolds(const std::vector<Touch*>& touches) const {
+    for (const auto& entry : _nodeListeners)
+        for (EventListener* base : entry.second) {
+            const auto& held = static_cast<EventListenerTouchOneByOne*>(base)->_claimedTouches;
+            for (Touch* t : touches)
+                if (std::find(held.begin(), held.end(), t) != held.end()) return true;
+        }
+    return false;
 }
 
 void EventDispatcher::dispatchEvent(Event* event) {
@@ -137,12 +157,15 @@ void EventDispatcher::dispatchEvent(Event* event) {
 }
 
 void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
+    const auto code = event->getEventCode();
+    // A moved, ended or cancelled touch that no listener holds reaches
+    // nobody: a tap that hit nothing ends without a second walk of the scene.
+    if (code != EventTouch::EventCode::BEGAN && !anyListenerHolds(event->getTouches())) return;
     std::vector<EventListener*> order;
     sortedListeners(order);
     // Retained for the dispatch: a callback may remove any listener, its own included.
     for (EventListener* l : order) l->retain();
 
-    const auto code = event->getEventCode();
     for (Touch* touch : event->getTouches()) {
         for (EventListener* base : order) {
             auto* l = static_cast<EventListenerTouchOneByOne*>(base);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/CCRef.h"
@@ -11,6 +12,7 @@ class Event;
 class EventListener;
 class EventTouch;
 class Node;
+class Touch;
 
 // Hands touch events to the listeners attached to nodes, front-most node
 // first: the reverse of the order in which the running scene is drawn.
@@ -47,12 +49,16 @@ private:
     void dispatchTouchEvent(EventTouch* event);
     // The registered listeners, front-most node first.
     void sortedListeners(std::vector<EventListener*>& out);
-    void collectNodes(Node* node, std::vector<Node*>& visitOrder);
+    void collectListeners(Node* node, std::vector<EventListener*>& out);
+    // Some registered listener has claimed one of the touches.
+    bool anyListenerHolds(const std::vector<Touch*>& touches) const;
     void sweep();
 
     std::vector<EventListener*> _listeners;  // retained, in registration order
     std::vector<EventListener*> _toAdd;      // registered during a dispatch, retained
     std::unordered_map<Node*, std::vector<EventListener*>> _nodeListeners;
+    // The ancestors of the nodes with listeners, found again at each walk.
+    std::unordered_set<Node*> _listenersBelow;
     int _inDispatch = 0;
     bool _isEnabled = true;
 };

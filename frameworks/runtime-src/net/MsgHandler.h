@@ -189,12 +189,14 @@ private:
         m_sendCursor = cursor + kOneField + sizeof(T);
         std::memcpy(m_sendBuffer + position(cursor), &value, sizeof(T));
     }
-    // A cursor is a position (low 32 bits) and the count of fields done (high
-    // 32 bits): a field moves both with one addition, and only the error
-    // lines ever read the count.
-    static constexpr uint64_t kOneField = uint64_t(1) << 32;
-    static int position(uint64_t cursor) { return static_cast<int>(static_cast<uint32_t>(cursor)); }
-    static int fields(uint64_t cursor) { return static_cast<int>(cursor >> 32); }
+    // A cursor is a position (low 16 bits: a body never exceeds 65,535
+    // bytes) and the count of fields done (the bits above): a field moves
+    // both with one addition of a 32-bit constant, and only the error lines
+    // ever read the count.
+    static_assert(kMaxBody <= 0xFFFF, "a position fits the cursor's low 16 bits");
+    static constexpr uint64_t kOneField = uint64_t(1) << 16;
+    static int position(uint64_t cursor) { return static_cast<int>(cursor & 0xFFFF); }
+    static int fields(uint64_t cursor) { return static_cast<int>(cursor >> 16); }
 
     // The unusual paths: log lines and marks, kept out of line.
     __attribute__((noinline)) bool setRecvUnusual(const char* body, int length);

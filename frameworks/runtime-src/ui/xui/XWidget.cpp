@@ -59,8 +59,13 @@ void XWidget::setTouchEnabled(bool enabled) {
         _touchListener->retain();
         _touchListener->setSwallowTouches(_swallowTouches);
         // Each entry holds the widget, so a listener that removes it from
-        // the scene cannot free it while its own handling still runs.
+        // the scene cannot free it while its own handling still runs. A
+        // began that misses a widget not pressed is refused before the hold:
+        // no script runs on that path, and it is the one nearly every
+        // widget takes for nearly every touch (no retain and release per
+        // widget per tap).
         _touchListener->onTouchBegan = [this](Touch* t, Event* e) {
+            if (!_hitted && !mayTakeTouchAt(t->getLocation())) return false;
             Hold hold(this);
             return onTouchBegan(t, e);
         };
@@ -132,19 +137,35 @@ bool XWidget::isFamilyVisible() const {
 
 bool XWidget::isFamilyEnabled() const {
     if (!_enabled) return false;
-    return ancestorsEnabled();
-}
-
-bool XWidget::ancestorsVisible() const {
-    for (const Node* p = _parent; p; p = p->getParent())
-        if (!p->isVisible()) return false;
-    return true;
-}
-
-bool XWidget::ancestorsEnabled() const {
     for (const Node* p = _parent; p; p = p->getParent()) {
         const auto* w = dynamic_cast<const XWidget*>(p);
         if (w && !w->isEnabled()) return false;
+    }
+    return true;
+}
+
+bool XWidget::mayTakeTouchAt(const Vec2& worldPoint) const {
+    return isVisible() && _enabled && isContainsPoint(worldPoint);
+}
+
+// The conditions are independent tests, so their order leaves the answer as
+// it is; the cheapest come first. A touch outside the widget costs one
+// conversion, and only a point inside pays for the walk up the chain, which
+// looks at each ancestor once for all three of its tests: every node
+// visible, every widget enabled, and every clipping widget of the unbroken
+// run of widget parents containing the point (as isClippingParentContainsPoint).
+bool XWidget::takesTouchAt(const Vec2& worldPoint) const {
+    if (!mayTakeTouchAt(worldPoint)) return false;
+    bool widgetRun = true;
+    for (const Node* n = _parent; n; n = n->getParent()) {
+        if (!n->isVisible()) return false;
+        const auto* w = dynamic_cast<const XWidget*>(n);
+        if (!w) {
+            widgetRun = false;  // clipping is looked for through widget parents only
+            continue;
+        }
+        if (!w->isEnabled()) return false;
+        if (widgetRun && w->isClippingEnabled() && !w->isContainsPoint(worldPoint)) return false;
     }
     return true;
 }
@@ -168,8 +189,7 @@ bool XWidget::isClippingParentContainsPoint(const Vec2& worldPoint) {
 }
 
 bool XWidget::onTouchBegan(Touch* touch, Event*) {
-    if (!isVisible() || !isEnabled() || !ancestorsVisible() || !ancestorsEnabled()) return false;
-    if (!hitTest(touch->getLocation())) return false;
+    if (!takesTouchAt(touch->getLocation())) return false;
     _onlyPropagate = false;
     if (!_hitted) {
         setHitted(true);

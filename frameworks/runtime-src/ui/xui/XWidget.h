@@ -39,7 +39,10 @@ public:
     virtual void setContentWH(float width, float height);
     virtual bool isClippingEnabled() const;
 
-    // Bound to the engine touch listener; subclasses override them.
+    // Bound to the engine touch listener; subclasses override them. An
+    // override of onTouchBegan leaves alone, with no effect of its own, a
+    // touch the base refuses while the widget is not pressed: the entry
+    // refuses a touch outside such a widget without calling it.
     virtual bool onTouchBegan(Touch* touch, Event* event);
     virtual void onTouchMoved(Touch* touch, Event* event);
     virtual void onTouchEnded(Touch* touch, Event* event);
@@ -123,8 +126,11 @@ protected:
     std::unique_ptr<XuiLongTouchEventCallback> _longTouchEventCallback;
 
 private:
-    bool ancestorsVisible() const;
-    bool ancestorsEnabled() const;
+    // Visible, enabled and the point inside: what the widget itself decides.
+    bool mayTakeTouchAt(const Vec2& worldPoint) const;
+    // That, every ancestor visible, every widget ancestor enabled and every
+    // clipping widget parent containing the point: a began is taken.
+    bool takesTouchAt(const Vec2& worldPoint) const;
 };
 
 }  // namespace xui
