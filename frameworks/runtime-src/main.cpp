@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "base/CCDirector.h"
+#include "base/CCScriptSupport.h"
 #include "os/Process.h"
 
 int main() {
@@ -15,6 +16,10 @@ int main() {
         result = cocos2d::Application::getInstance()->run();
         os::freeConsole();
     }
+    // The script world goes last, while the window's context still exists
+    // for whatever its collectors free: closing it runs every finaliser, so
+    // what the scripts' modules hold is handed back too.
+    cocos2d::ScriptEngineManager::destroyInstance();
     cocos2d::Director::getInstance()->shutdownAtExit();
     return result;
 }

@@ -222,6 +222,10 @@ def main():
             return RETRY
         if failures:
             print(log[-6000:])
+            # A sanitizer writes its report to standard error, not the log.
+            report = re.search(r"^==\d+==.*", out, re.M | re.S)
+            if report:
+                print(report.group(0)[-6000:])
             for f in failures:
                 print("FAIL:", f)
             return 1

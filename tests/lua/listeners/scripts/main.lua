@@ -205,10 +205,6 @@ AdapterToLua:getInstance():setUpdateHandler(function()
     if not ok or coroutine.status(co) == "dead" then
         print(string.format("listeners done, %d failures", failures))
         ended = true
-        -- The shutdown leaves the script world open: the JSON module's own
-        -- buffer goes with the module, or the leak check counts it.
-        json, package.loaded.cjson = nil, nil
-        collectgarbage()
         AdapterToLua:endGame(false)
     end
 end)

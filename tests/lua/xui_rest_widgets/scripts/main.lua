@@ -275,10 +275,6 @@ AdapterToLua:getInstance():setUpdateHandler(function()
     if not ok then print("GOT driver error " .. tostring(err)) end
     if not ok or coroutine.status(co) == "dead" then
         AdapterToLua:getInstance():setUpdateHandler(function() end)
-        -- The shutdown leaves the script world open: the JSON module's own
-        -- buffer goes with the module, or the leak check counts it.
-        json, package.loaded.cjson = nil, nil
-        collectgarbage()
         AdapterToLua:endGame(false)
     end
 end)
