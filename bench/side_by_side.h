@@ -1,6 +1,7 @@
 #pragma once
 // Runs ours and a plain peer in turns, several rounds, and prints the medians
-// and the ratio of the peer's time to ours (1.00: as fast as the peer).
+// of the times and of the paired ratios of the peer's time to ours (1.00: as
+// fast as the peer), with the range of those ratios.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,17 +31,19 @@ struct Pair {
 
 // Medians of `rounds` rounds. Inside a round ours and the peer take turns in
 // short slices, so that a change of the machine's load between them (it is
-// shared) weighs on both alike. Returns peer/ours per pair.
+// shared) weighs on both alike; each round gives one paired ratio. Returns
+// the median ratio per pair.
 inline std::vector<double> sideBySide(const char* unit, const std::vector<Pair>& pairs, int rounds = 5) {
     constexpr int kSlices = 20;
     std::vector<double> ratios;
-    printf("%-28s %12s %12s %8s   (ns per %s, medians of %d)\n", "", "ours", "peer", "ratio", unit, rounds);
+    printf("%-28s %12s %12s %8s %13s   (ns per %s, medians of %d)\n", "", "ours", "peer", "ratio", "range", unit,
+           rounds);
     for (const Pair& p : pairs) {
         p.ours(p.count / 10 + 1);  // warm caches and the branch predictors
         p.peer(p.count / 10 + 1);
         const long slice = p.count / kSlices + 1;
         const double units = static_cast<double>(slice) * kSlices * p.units;
-        std::vector<double> ours, peer;
+        std::vector<double> ours, peer, paired;
         for (int r = 0; r < rounds; ++r) {
             double o = 0, q = 0;
             for (int k = 0; k < kSlices; ++k) {
@@ -49,10 +52,12 @@ inline std::vector<double> sideBySide(const char* unit, const std::vector<Pair>&
             }
             ours.push_back(o * 1e9 / units);
             peer.push_back(q * 1e9 / units);
+            paired.push_back(q / o);
         }
-        const double o = median(ours), q = median(peer);
-        ratios.push_back(q / o);
-        printf("%-28s %12.3f %12.3f %7.2fx\n", p.what, o, q, q / o);
+        const double r = median(paired);
+        ratios.push_back(r);
+        printf("%-28s %12.3f %12.3f %7.2fx %6.2f-%.2fx\n", p.what, median(ours), median(peer), r,
+               *std::min_element(paired.begin(), paired.end()), *std::max_element(paired.begin(), paired.end()));
     }
     return ratios;
 }
