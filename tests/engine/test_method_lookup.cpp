@@ -6,6 +6,7 @@
 // the lookup's answers are also compared with tolua++'s own function.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/CCAutoreleasePool.h"
@@ -254,8 +255,23 @@ tolua.setpeer(node, setmetatable(tolua.getpeer(node), {__index = function(t, k) 
 tolua.setpeer(scene, setmetatable({b = 2}, {__index = {getReferenceCount = 'lua class'}}))
 sprite.c = 3
 local gone = BindFixture:new() gone.d = 4 drain()
-local receivers = {node = node, scene = scene, sprite = sprite, f = f, gone = gone,
-                   instance = setmetatable({}, cc.Scene), classTable = cc.Scene, subclassTable = cc.Sprite}
+-- Peers read through __index tables: four levels and a function, six
+-- levels, and a loop.
+local deep = cc.Node:create()
+local levels = {}
+for i = 1, 6 do levels[i] = {['level' .. i] = i} end
+for i = 1, 3 do setmetatable(levels[i], {__index = levels[i + 1]}) end
+setmetatable(levels[4], {__index = function(t, k) asked = asked + 1 if k == 'computed' then return 'c' end end})
+tolua.setpeer(deep, setmetatable({}, {__index = levels[1]}))
+local long = cc.Node:create()
+for i = 1, 5 do setmetatable(levels[i], {__index = levels[i + 1]}) end
+tolua.setpeer(long, setmetatable({}, {__index = levels[1]}))
+local loop = cc.Node:create()
+local cycle = {}
+setmetatable(cycle, {__index = cycle})
+tolua.setpeer(loop, setmetatable({}, {__index = cycle}))
+local receivers = {node = node, scene = scene, sprite = sprite, f = f, gone = gone, deep = deep, long = long,
+                   loop = loop, instance = setmetatable({}, cc.Scene), classTable = cc.Scene, subclassTable = cc.Sprite}
 for k, v in pairs({['1'] = 's1', [1] = 'n1', inf = 'sinf', info = 'sinfo', [' x'] = 'blank', [true] = 'true',
                    NaN = 'snan', nano = 'snano', [''] = 'empty'}) do rawset(cc.Node, k, v) end
 rawset(cc.Ref, 'refOnly', 'r')
@@ -264,7 +280,7 @@ rawset(cc.Sprite, '.geti', function(o, i) return i * 2 end)
 local keys = {'getTag', 'getTextureRect', 'getReferenceCount', 'refOnly', 'nothing', 'a', 'b', 'c', 'd', '__index',
               '__gc', 'tolua_ubox', '.get', '.self', '', '1', ' 1', '-1', '+1', '0x10', '1e3', '.5', 'inf', 'INF',
               'Infinity', 'infinity', 'info', 'inform', 'nan', 'NaN', 'nano', 'init', 'isVisible', 'name', '_x', ' x',
-              'varX', 'arr', 1, 2.5, -1, 0, true, false, {}, node}
+              'varX', 'arr', 'level1', 'level4', 'level6', 'computed', 1, 2.5, -1, 0, true, false, {}, node}
 local wrong = {}
 local function compare(phase)
   for name, r in pairs(receivers) do
@@ -288,17 +304,84 @@ compare('shorter chain')
 return table.concat(wrong, '\n')
 )";
 
-TEST_F(MethodLookup, AnswersAsToluaDoes) {
+// Stores the same way: into twin receivers made alike, one through the
+// class's __newindex, one through tolua++'s; the same error (or none), the
+// same peer afterwards, the same calls of a peer's __newindex, and a store
+// that the lookup then finds. Class tables are left out: tolua++ overflowed
+// the stack on them (see the cases above).
+const char kCompareStores[] = R"(
+local reference = rawget(debug.getregistry()['lookup.probe'], '__newindex')
+local stored = 0
+local Class = {method = function() end}
+local makers = {
+  bare = function() return cc.Node:create() end,
+  peered = function() local o = cc.Node:create() o.a = 1 return o end,
+  luaClass = function() local o = cc.Node:create() tolua.setpeer(o, setmetatable({}, {__index = Class})) return o end,
+  counted = function()
+    local o = cc.Node:create()
+    tolua.setpeer(o, setmetatable({}, {__newindex = function(t, k, v) stored = stored + 1 rawset(t, k, v) end}))
+    return o
+  end,
+  sprite = function() local o = cc.Sprite:create() o.a = 1 return o end,
+  gone = function() local o = BindFixture:new() o.a = 1 return o end,
+}
+rawset(cc.Sprite, '.set', {varY = error})
+rawset(cc.Sprite, '.seti', function(o, k, v) stored = stored + 10 end)
+local keys = {'x', 'a', 'getTag', 'varY', 'method', '', '1', ' 1', 'inf', 'info', 'nan', 'init', 1, 2.5, true}
+local values = {5, false, Class.method}
+local function show(ok, e)
+  if ok then return 'ok' end
+  return type(e) == 'userdata' and '<' .. tolua.type(e) .. '>' or tostring(e)
+end
+local function peer(o)
+  local p = tolua.getpeer(o)
+  if p == nil then return 'none' end
+  local out = {}
+  for k, v in pairs(p) do out[#out + 1] = tostring(k) .. '=' .. tostring(v) end
+  table.sort(out)
+  return table.concat(out, ',')
+end
+local wrong = {}
+for name, make in pairs(makers) do
+  for _, k in ipairs(keys) do
+    for _, v in ipairs(values) do
+      local a, b = make(), make()
+      if name == 'gone' then drain() end
+      stored = 0
+      local ours = show(pcall(getmetatable(a).__newindex, a, k, v))
+      local storedOurs = stored
+      stored = 0
+      local theirs = show(pcall(reference, b, k, v))
+      local found = ours ~= 'ok' or storedOurs >= 10 or rawequal(a[k], v)  -- unless an operator[] took it
+      if ours ~= theirs or peer(a) ~= peer(b) or storedOurs ~= stored or not found then
+        wrong[#wrong + 1] = name .. '[' .. tostring(k) .. '] = ' .. tostring(v) .. ': ' .. ours .. ' ' .. peer(a) ..
+                            ' (' .. storedOurs .. ') vs ' .. theirs .. ' ' .. peer(b) .. ' (' .. stored .. ')'
+      end
+    end
+  end
+end
+return table.concat(wrong, '\n')
+)";
+
+// Runs `chunk` with the class "lookup.probe" registered as tolua++ registers
+// it, whose __index and __newindex are therefore tolua++'s own: "" when the
+// chunk finds no difference.
+std::string differences(lua_State* L, const char* chunk) {
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     tolua_usertype(L, "lookup.probe");
     tolua_cclass(L, "LookupProbe", "lookup.probe", "", nullptr);
     tolua_endmodule(L);
-    ASSERT_EQ(luaL_loadbuffer(L, kCompare, sizeof(kCompare) - 1, "=compare"), 0) << lua_tostring(L, -1);
-    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
-    EXPECT_STREQ(lua_tostring(L, -1), "");
+    if (luaL_loadbuffer(L, chunk, strlen(chunk), "=compare") != 0 || lua_pcall(L, 0, 1, 0) != 0)
+        return std::string("failed: ") + lua_tostring(L, -1);
+    std::string r = lua_tostring(L, -1);
     lua_pop(L, 1);
+    return r;
 }
+
+TEST_F(MethodLookup, AnswersAsToluaDoes) { EXPECT_EQ(differences(L, kCompare), ""); }
+
+TEST_F(MethodLookup, StoresAsToluaDoes) { EXPECT_EQ(differences(L, kCompareStores), ""); }
 
 INSTANTIATE_TEST_SUITE_P(Lookup, MethodLookup, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -6,29 +6,34 @@
 // for a key that is not a number (lua_isnumber), in each table of the
 // metatable chain with rawget, where a missing key may still be a variable
 // of the class (the table ".get"); numbers look for an operator[] (".geti").
+// Its __newindex looks for a setter of a variable (".set", ".seti") along the
+// chain, else stores into the peer, which it makes when there is none.
 // LuaJIT cannot compile a C metamethod, so every loop that called a method
 // on an object ran in the interpreter, at about 2.5 times the cost of a
 // textbook binding.
 //
-// The replacement is a Lua function per class that takes the same steps
-// for the keys method calls use, reading the tables as they are at the time
-// of the call, so that a function stored into a class table or any base's
-// table is found at once. Three things it cannot read from Lua it keeps
-// elsewhere:
+// The replacement is a Lua function per class for each of the two that
+// takes the same steps for the keys method calls and fields use, reading the
+// tables as they are at the time of the call, so that a function stored into
+// a class table or any base's table is found at once. What it cannot read
+// from Lua it keeps elsewhere:
 // - the peers: a weak table (instance -> peer) of the state mirrors every
 //   environment that is not the registry. tolua++ changes an environment in
-//   three places (a new instance gets none; a field stored on an instance
-//   creates one, in the class's __newindex or, for an array variable, its
-//   __index; tolua.setpeer), and scripts can call debug.setfenv: each of
-//   these goes through a wrapper that copies the environment after the call;
+//   three places (a new instance gets none; a store into an instance makes
+//   one, in the class's __newindex or, for an array variable, its __index;
+//   tolua.setpeer), and scripts can call debug.setfenv: each of these goes
+//   through a wrapper that copies the environment after the call;
 // - the chain of metatables, taken when the class is registered, is checked
-//   against getmetatable at each step;
+//   against the metatables at each step;
 // - whether a string key reads as a number is decided by its first bytes: a
 //   number starts with a blank, a sign, a point, a digit or "inf"/"nan".
-// Everything else (other keys, tables, a chain that changed, a class with
-// variables) is handed to tolua++'s own function, through the same wrapper;
-// after a peer that had no value for the key, that function asks the peer
-// once more (only a class variable or a changed chain lead there).
+// Everything else (other keys, tables, an instance without a peer for a
+// store, a chain that changed, a class with variables) is handed to
+// tolua++'s own functions; after a peer that had no value for the key,
+// tolua++'s __index asks the peer once more (only a class variable or a
+// changed chain lead there). A peer's own metamethods that are functions run
+// below a C function, as they did: an error one raises at level 2 names no
+// position.
 #include <string>
 
 #include "scripting/LuaBindingHelpers.h"
@@ -86,8 +91,8 @@ int setPeer(lua_State* L) {
 // its own base's and so on, and every class table's chain ends in one with a
 // __newindex, so the store never ended but in a stack overflow. It gets what
 // tolua++ does for a table that has no base above it: the table's own setter
-// of a C variable (".set"), or a plain store. An instance goes to tolua++,
-// which may give it its peer.
+// of a C variable (".set"), or a plain store. Anything else goes to tolua++,
+// which may give an instance its peer.
 int classNewindex(lua_State* L) {
     if (lua_type(L, 1) != LUA_TTABLE) return callSyncingPeers(L);
     lua_settop(L, 3);
@@ -108,13 +113,21 @@ int classNewindex(lua_State* L) {
     return 0;
 }
 
-// peer key -> peer[key]. A peer with a metatable is read here, so that its
-// metamethods run below a C function as they did below tolua++'s: an error
-// one raises at level 2 names no position.
+// peer key -> peer[key]. A peer's __index function runs from here, below a
+// C function as it ran below tolua++'s: an error it raises at level 2 names
+// no position.
 int peerIndex(lua_State* L) {
     lua_settop(L, 2);
     lua_gettable(L, 1);
     return 1;
+}
+
+// peer key value: peer[key] = value, for a peer whose metatable has a
+// __newindex, for the same reason.
+int peerNewindex(lua_State* L) {
+    lua_settop(L, 3);
+    lua_settable(L, 1);
+    return 0;
 }
 
 // debug.setfenv's part for a full userdata and a table (the wrapper below
@@ -132,20 +145,19 @@ int setUserdataEnv(lua_State* L) {
     return 1;
 }
 
-// Replaces the C function at `table`.`name` by `wrapper` around it (upvalue
-// 1; upvalue 2 the peers), unless it is a wrapper already.
-void wrapSyncingPeers(lua_State* L, int table, const char* name, int peers, lua_CFunction wrapper) {
-    lua_pushstring(L, name);
-    lua_rawget(L, table);
-    if (!lua_iscfunction(L, -1) || lua_tocfunction(L, -1) == wrapper) {
+// Replaces tolua.setpeer (the table at `tolua`) by setPeer around it.
+void wrapSetpeer(lua_State* L, int tolua, int peers) {
+    lua_pushstring(L, "setpeer");
+    lua_rawget(L, tolua);
+    if (!lua_iscfunction(L, -1) || lua_tocfunction(L, -1) == setPeer) {
         lua_pop(L, 1);
         return;
     }
-    lua_pushstring(L, name);
+    lua_pushstring(L, "setpeer");
     lua_insert(L, -2);
     lua_pushvalue(L, peers);
-    lua_pushcclosure(L, wrapper, 2);
-    lua_rawset(L, table);
+    lua_pushcclosure(L, setPeer, 2);
+    lua_rawset(L, tolua);
 }
 
 // Loads `source` and pushes it as a function; false (nothing pushed) when
@@ -167,30 +179,66 @@ constexpr const char* kSetfenvSource =
     "  return setfenv(...)\n"
     "end\n";
 
-// The lookup for a chain of `depth` tables c1 (the class) .. cN, as a chunk
-// taking rawget, getmetatable, type, string.byte, the peers, peerIndex, the
-// fallback and the tables, returning the __index function.
+// Levels of a peer's __index tables read in Lua; a longer chain is asked
+// from C.
+constexpr int kPeerLevels = 4;
+
+// The lookup and the store for a chain of `depth` tables c1 (the class) ..
+// cN, as a chunk taking rawget, debug.getmetatable, type, string.byte, the
+// peers, peerIndex, peerNewindex, the two fallbacks and the tables, and
+// returning the __index and __newindex functions. A peer is read as the VM
+// reads a table: its own field, then through its metatable's __index tables,
+// where a function (or a longer chain) is left to peerIndex.
 std::string lookupSource(int depth) {
-    std::string s = "local rawget, getmetatable, type, byte, peers, peerIndex, fallback";
-    for (int i = 1; i <= depth; ++i) s += ", c" + std::to_string(i);
-    s += " = ...\n"
-         "return function(obj, key)\n"
-         "  if type(obj) ~= 'userdata' or type(key) ~= 'string' then return fallback(obj, key) end\n"
-         "  local b = byte(key)\n"
-         // Blanks, signs, points and digits are all below 'A'.
-         "  if b == nil or b < 65 then return fallback(obj, key) end\n"
-         "  if b == 105 or b == 73 then\n"  // "inf"
-         "    local b2, b3 = byte(key, 2, 3)\n"
-         "    if (b2 == 110 or b2 == 78) and (b3 == 102 or b3 == 70) then return fallback(obj, key) end\n"
-         "  elseif b == 110 or b == 78 then\n"  // "nan"
-         "    local b2, b3 = byte(key, 2, 3)\n"
-         "    if (b2 == 97 or b2 == 65) and (b3 == 110 or b3 == 78) then return fallback(obj, key) end\n"
-         "  end\n"
-         "  local p = peers[obj]\n"
-         "  if p ~= nil then\n"
-         "    local v\n"
-         "    if getmetatable(p) == nil then v = p[key] else v = peerIndex(p, key) end\n"
-         "    if v ~= nil then return v end\n"
+    std::string chain, sets;
+    for (int i = 1; i <= depth; ++i) {
+        const std::string c = "c" + std::to_string(i);
+        const std::string next = i < depth ? "c" + std::to_string(i + 1) : "nil";
+        chain += ", " + c;
+        sets += std::string(i > 1 ? " and " : "") + "rawget(" + c + ", '.set') == nil and getmetatable(" + c +
+                ") == " + next;
+    }
+    std::string s = "local rawget, getmetatable, type, byte, peers, peerIndex, peerNewindex, indexFallback, "
+                    "newindexFallback" + chain + " = ...\n"
+                    "local function plain(obj, key)\n"
+                    "  if type(obj) ~= 'userdata' or type(key) ~= 'string' then return false end\n"
+                    "  local b = byte(key)\n"
+                    // Blanks, signs, points and digits are all below 'A'.
+                    "  if b == nil or b < 65 then return false end\n"
+                    "  if b == 105 or b == 73 then\n"  // "inf"
+                    "    local b2, b3 = byte(key, 2, 3)\n"
+                    "    return not ((b2 == 110 or b2 == 78) and (b3 == 102 or b3 == 70))\n"
+                    "  elseif b == 110 or b == 78 then\n"  // "nan"
+                    "    local b2, b3 = byte(key, 2, 3)\n"
+                    "    return not ((b2 == 97 or b2 == 65) and (b3 == 110 or b3 == 78))\n"
+                    "  end\n"
+                    "  return true\n"
+                    "end\n"
+                    "local function index(obj, key)\n"
+                    "  if not plain(obj, key) then return indexFallback(obj, key) end\n"
+                    "  local p = peers[obj]\n"
+                    "  if p ~= nil then\n"
+                    "    local v = rawget(p, key)\n"
+                    "    if v ~= nil then return v end\n"
+                    "    local t, m = p, getmetatable(p)\n";
+    for (int i = 0; i < kPeerLevels; ++i)
+        s += "    if m ~= nil then\n"
+             "      local h = rawget(m, '__index')\n"
+             "      if h == nil then m = nil\n"
+             "      elseif type(h) == 'table' then\n"
+             "        v = rawget(h, key)\n"
+             "        if v ~= nil then return v end\n"
+             "        t, m = h, getmetatable(h)\n"
+             "      else\n"
+             "        v = peerIndex(t, key)\n"
+             "        if v ~= nil then return v end\n"
+             "        m = nil\n"
+             "      end\n"
+             "    end\n";
+    s += "    if m ~= nil then\n"
+         "      v = peerIndex(t, key)\n"
+         "      if v ~= nil then return v end\n"
+         "    end\n"
          "  end\n"
          "  local v\n";
     for (int i = 1; i <= depth; ++i) {
@@ -199,9 +247,24 @@ std::string lookupSource(int depth) {
         s += "  v = rawget(" + c + ", key)\n"
              "  if v ~= nil then return v end\n"
              "  if rawget(" + c + ", '.get') ~= nil or getmetatable(" + c + ") ~= " + next +
-             " then return fallback(obj, key) end\n";
+             " then return indexFallback(obj, key) end\n";
     }
-    s += "  return nil\nend\n";
+    s += "  return nil\n"
+         "end\n"
+         // A store into an instance that has its peer, when no class of the
+         // chain has a setter of a C variable, is a store into the peer.
+         "local function newindex(obj, key, value)\n"
+         "  if plain(obj, key) then\n"
+         "    local p = peers[obj]\n"
+         "    if p ~= nil and " + sets + " then\n"
+         "      local m = getmetatable(p)\n"
+         "      if m == nil or rawget(m, '__newindex') == nil then p[key] = value else peerNewindex(p, key, value) end\n"
+         "      return\n"
+         "    end\n"
+         "  end\n"
+         "  return newindexFallback(obj, key, value)\n"
+         "end\n"
+         "return index, newindex\n";
     return s;
 }
 
@@ -227,7 +290,7 @@ void pushStateTable(lua_State* L) {
     lua_rawgeti(L, state, kPeers);
     const int peers = lua_gettop(L);
     lua_getglobal(L, "tolua");
-    if (lua_istable(L, -1)) wrapSyncingPeers(L, lua_gettop(L), "setpeer", peers, setPeer);
+    if (lua_istable(L, -1)) wrapSetpeer(L, lua_gettop(L), peers);
     lua_pop(L, 1);
     lua_getglobal(L, "debug");
     if (lua_istable(L, -1)) {
@@ -269,18 +332,28 @@ bool pushLookupChunk(lua_State* L, int state, int depth) {
     return true;
 }
 
-// Pushes rawget, getmetatable, type and string.byte as the base library has
+// Pushes `table`.`name` of the globals (or the global `name`).
+void pushLibraryFunction(lua_State* L, const char* table, const char* name) {
+    if (!table) {
+        lua_getglobal(L, name);
+        return;
+    }
+    lua_getglobal(L, table);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, name);
+        lua_replace(L, -2);
+    }
+}
+
+// Pushes rawget, debug.getmetatable (the metatable itself, as the VM and
+// tolua++ read it; both compile), type and string.byte as the libraries have
 // them (registration runs before any script), or returns false when one is
 // missing.
 bool pushBaseFunctions(lua_State* L) {
-    lua_getglobal(L, "rawget");
-    lua_getglobal(L, "getmetatable");
-    lua_getglobal(L, "type");
-    lua_getglobal(L, "string");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "byte");
-        lua_replace(L, -2);
-    }
+    pushLibraryFunction(L, nullptr, "rawget");
+    pushLibraryFunction(L, "debug", "getmetatable");
+    pushLibraryFunction(L, nullptr, "type");
+    pushLibraryFunction(L, "string", "byte");
     for (int i = -4; i < 0; ++i)
         if (!lua_isfunction(L, i)) return false;
     return true;
@@ -296,15 +369,18 @@ void lua_class_lookup(lua_State* L, const char* luaType) {
         lua_settop(L, top);
         return;
     }
+    // tolua++'s functions, once per registration: a class whose lookup is
+    // already ours (or someone else's Lua function) keeps it.
     lua_pushstring(L, "__index");
     lua_rawget(L, cls);
-    // tolua++'s function, once per registration: a class whose lookup is
-    // already ours (or someone else's Lua function) keeps it.
-    if (!lua_iscfunction(L, -1)) {
+    const int original = lua_gettop(L);
+    lua_pushstring(L, "__newindex");
+    lua_rawget(L, cls);
+    const int originalNewindex = lua_gettop(L);
+    if (!lua_iscfunction(L, original) || !lua_iscfunction(L, originalNewindex)) {
         lua_settop(L, top);
         return;
     }
-    const int original = lua_gettop(L);
     int depth = 1;
     lua_pushvalue(L, cls);
     while (depth <= kMaxChain && lua_getmetatable(L, -1)) ++depth;
@@ -312,7 +388,7 @@ void lua_class_lookup(lua_State* L, const char* luaType) {
         lua_settop(L, top);
         return;
     }
-    const int chain = original + 1;  // chain .. chain + depth - 1
+    const int chain = originalNewindex + 1;  // chain .. chain + depth - 1
 
     pushStateTable(L);
     const int state = lua_gettop(L);
@@ -328,17 +404,23 @@ void lua_class_lookup(lua_State* L, const char* luaType) {
     }
     lua_pushvalue(L, peers);
     lua_pushcfunction(L, peerIndex);
+    lua_pushcfunction(L, peerNewindex);
     lua_pushvalue(L, original);
     lua_pushvalue(L, peers);
-    lua_pushcclosure(L, callSyncingPeers, 2);  // the fallback
+    lua_pushcclosure(L, callSyncingPeers, 2);
+    lua_pushvalue(L, originalNewindex);
+    lua_pushvalue(L, peers);
+    lua_pushcclosure(L, classNewindex, 2);
     for (int i = 0; i < depth; ++i) lua_pushvalue(L, chain + i);
-    if (lua_pcall(L, 7 + depth, 1, 0) != 0 || !lua_isfunction(L, -1)) {
+    if (lua_pcall(L, 9 + depth, 2, 0) != 0 || !lua_isfunction(L, -2) || !lua_isfunction(L, -1)) {
         lua_settop(L, top);
         return;
     }
+    lua_pushstring(L, "__newindex");
+    lua_insert(L, -2);
+    lua_rawset(L, cls);
     lua_pushstring(L, "__index");
     lua_insert(L, -2);
     lua_rawset(L, cls);
-    wrapSyncingPeers(L, cls, "__newindex", peers, classNewindex);
     lua_settop(L, top);
 }
