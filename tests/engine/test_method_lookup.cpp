@@ -1,9 +1,10 @@
-// How scripts find the methods of objects (lua_class_lookup in place of
-// tolua++'s C __index): an instance's peer before its class, functions
-// stored into class tables at any time, inheritance, casts, types and the
-// texts raised. Every case runs in a state of its own, so each after a
-// restart of the last, and repeats its chunk until LuaJIT has compiled it;
-// the lookup's answers are also compared with tolua++'s own function.
+// How scripts find the methods and fields of objects (lua_class_lookup in
+// place of tolua++'s C __index and __newindex): an instance's peer before its
+// class, functions stored into class tables at any time, inheritance, casts,
+// types and the texts raised. Every case runs in a state of its own, so each
+// after a restart of the last, and repeats its chunk until LuaJIT has
+// compiled it; the lookups and stores are also compared with tolua++'s own
+// functions.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +14,7 @@
 #include "base/CCScriptSupport.h"
 #include "base/ccLog.h"
 #include "engine/bindgen_fixture/BindFixture.h"
-#include "lua_fixture_auto.h"
+#include "engine/bindgen_fixture/FixtureState.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/tolua_fix.h"
 
@@ -193,27 +194,13 @@ const Case kCases[] = {
     {"TableWithAClassMetatable", "local t = setmetatable({}, cc.Scene) return t.getTag, t.nothing", "nil nil"},
 };
 
-int drain(lua_State*) {
-    PoolManager::getInstance()->getCurrentPool()->clear();
-    return 0;
-}
-
 class MethodLookup : public ::testing::TestWithParam<Case> {
 protected:
     // A fresh state for every case: the engine's own registration, then the
     // test family's, as a script start does.
     void SetUp() override {
         logdetail::setLogFilePathForTesting("/dev/null");
-        LuaEngine* engine = LuaEngine::getInstance();
-        ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        L = engine->getLuaStack()->getLuaState();
-        tolua_open(L);
-        tolua_module(L, nullptr, 0);
-        tolua_beginmodule(L, nullptr);
-        lua_register_fixture_BindPlain(L);
-        lua_register_fixture_BindFixture(L);
-        tolua_endmodule(L);
-        lua_register(L, "drain", drain);
+        L = openFixtureState();
         ASSERT_EQ(luaL_dostring(L, kPrelude), 0) << lua_tostring(L, -1);
     }
 
