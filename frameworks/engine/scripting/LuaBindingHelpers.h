@@ -89,7 +89,8 @@ void lua_class_bind(lua_State* L, lua_ClassCache& cls, const char* luaType);
 // instance's peer and then in the class table and each base's table as they
 // are at the time of the call, and store into the peer, with the same results
 // as tolua++'s (LuaClassLookup.cpp says how). Call it after tolua_cclass; a
-// second call changes nothing.
+// second call changes nothing. Every class of a state takes it: the peers
+// these functions read are those that stores through such classes made.
 void lua_class_lookup(lua_State* L, const char* luaType);
 
 // The full check of lua_receiver; on success with a full userdata of a
