@@ -17,6 +17,7 @@
 #include "base/CCScriptSupport.h"
 #include "base/ccLog.h"
 #include "engine/bindgen_fixture/BindFixture.h"
+#include "engine/bindgen_fixture/FixtureState.h"
 #include "lua_fixture_auto.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/tolua_fix.h"
@@ -247,25 +248,10 @@ std::vector<std::string> loggedMessages(const std::string& path) {
     return out;
 }
 
-int drain(lua_State*) {
-    PoolManager::getInstance()->getCurrentPool()->clear();
-    return 0;
-}
-
 class BindgenPattern : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        // The engine clears the Lua side of objects it destroys.
-        LuaEngine* engine = LuaEngine::getInstance();
-        ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        L = engine->getLuaStack()->getLuaState();
-        tolua_open(L);
-        tolua_module(L, nullptr, 0);
-        tolua_beginmodule(L, nullptr);
-        lua_register_fixture_BindPlain(L);
-        lua_register_fixture_BindFixture(L);
-        tolua_endmodule(L);
-        lua_register(L, "drain", drain);
+        L = openFixtureState();
         ASSERT_EQ(luaL_dostring(L, "f = BindFixture:new()"), 0);
         BindFixture::calls().clear();
         logPath_ = ::testing::TempDir() + "bindgen_pattern_" + std::to_string(getpid()) + ".log";

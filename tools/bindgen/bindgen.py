@@ -572,6 +572,7 @@ class Writer:
         self.w("    tolua_usertype(L, %s);" % cpp_string(d.lua_type))
         self.w("    tolua_cclass(L, %s, %s, %s, nullptr);" % (cpp_string(d.table), cpp_string(d.lua_type),
                                                               cpp_string(d.base)))
+        self.w("    lua_class_lookup(L, %s);" % cpp_string(d.lua_type))
         if has_methods:
             self.w("    lua_class_bind(L, s_class, %s);" % cpp_string(d.lua_type))
         self.w("    tolua_beginmodule(L, %s);" % cpp_string(d.table))

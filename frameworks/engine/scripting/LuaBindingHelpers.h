@@ -83,6 +83,16 @@ inline const void* lua_udata_metatable(const void* block) {
 // already). When the state closes the cache empties again.
 void lua_class_bind(lua_State* L, lua_ClassCache& cls, const char* luaType);
 
+// Gives the class `luaType` (registered already, its bases before it) a
+// method lookup and field store that LuaJIT compiles, in place of tolua++'s C
+// __index and __newindex: Lua functions that look the key up in the
+// instance's peer and then in the class table and each base's table as they
+// are at the time of the call, and store into the peer, with the same results
+// as tolua++'s (LuaClassLookup.cpp says how). Call it after tolua_cclass; a
+// second call changes nothing. Every class of a state takes it: the peers
+// these functions read are those that stores through such classes made.
+void lua_class_lookup(lua_State* L, const char* luaType);
+
 // The full check of lua_receiver; on success with a full userdata of a
 // subclass it records that metatable in `cls` (when `L` owns the cache).
 void* lua_receiver_checked(lua_State* L, lua_ClassCache& cls, const char* luaType, const char* bindingName);

@@ -156,6 +156,7 @@ int tolua_script_handler_mgr_open(lua_State* L) {
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     tolua_cclass(L, "ScriptHandlerMgr", "ScriptHandlerMgr", "", nullptr);
+    lua_class_lookup(L, "ScriptHandlerMgr");
     tolua_beginmodule(L, "ScriptHandlerMgr");
     tolua_function(L, "getInstance", lua_ScriptHandlerMgr_getInstance);
     lua_method_function(L, "registerScriptHandler", lua_ScriptHandlerMgr_registerScriptHandler, "ScriptHandlerMgr");
