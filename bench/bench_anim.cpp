@@ -1,10 +1,13 @@
 // 1,000 animated sprites of one 32-frame animation in one render group, in a
 // real 960 x 640 window (run it under xvfb-run), vsync off: frames per second
-// over 600 frames and the share of the frame spent in the animation update,
-// beside SDL's testsprite2 drawing 1,000 sprites in the same X server. Then
-// the headless frame time (update, visit, sort, batch; no GL).
+// of runs of 600 frames and the share of the frame spent in the animation
+// update, beside SDL's testsprite2 drawing 1,000 sprites in the same X server,
+// in pairs of runs (at least 5): the medians and the median of the pairs'
+// ratios with their range. Then the headless frame time (update, visit, sort,
+// batch; no GL), the median of runs with their range.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_anim [N]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_anim [N [pairs]]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
+#include "paired_runs.h"
 #include "testsprite_peer.h"
 
 using namespace cocos2d;
@@ -98,15 +102,14 @@ struct World {
     }
 };
 
+// Frames per second, the update's share and the frame time of `frames` frames.
 struct Figures {
     double fps = 0;
     double updateShare = 0;
     double frameMs = 0;
 };
 
-Figures run(GLView* view, Texture2D* texture, int n, int frames) {
-    World world(n, texture);
-    for (int i = 0; i < 10; ++i) world.frame(view);  // warm-up
+Figures run(World& world, GLView* view, int frames) {
     world.updateSeconds = world.totalSeconds = 0;
     for (int i = 0; i < frames; ++i) world.frame(view);
     Figures f;
@@ -119,7 +122,8 @@ Figures run(GLView* view, Texture2D* texture, int n, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int n = argc > 1 ? atoi(argv[1]) : 1000;
+    const int n = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
+    const int pairs = std::max(5, argc > 2 ? atoi(argv[2]) : 5);
     GL::setRecording(false);  // measured as a game runs: nothing recorded
 
     const char* display = getenv("DISPLAY");
@@ -129,18 +133,33 @@ int main(int argc, char** argv) {
             view->retain();
             Director::getInstance()->setOpenGLView(view);
             Texture2D* texture = atlas();
-            const Figures ours = run(view, texture, n, kFrames);
+            const bool havePeer = bench::haveTestsprite();
+            std::vector<double> shares;
+            {
+                World world(n, texture);
+                run(world, view, 10);  // warm-up
+                const bench::Paired p = bench::pairedRuns(
+                    pairs, true,
+                    [&] {
+                        const Figures f = run(world, view, kFrames);
+                        shares.push_back(f.updateShare);
+                        return f.fps;
+                    },
+                    [&] { return havePeer ? bench::testspriteFps(n, kFrames) : 0.0; });
+                printf("window 960x640, vsync off, %d frames a run; ours spends %.1f%% of its frame in the animation "
+                       "update\n",
+                       kFrames, bench::Paired::medianOf(shares) * 100);
+                bench::printHeader("fps");
+                char what[64];
+                snprintf(what, sizeof(what), "%d, testsprite2", n);
+                bench::printRow(what, p, 1);
+            }
+            if (!havePeer) printf("peer: %s/testsprite2 not found (Debian package libsdl2-tests)\n",
+                                  bench::kTestspriteDir);
             texture->release();  // before its context goes
             Director::getInstance()->setOpenGLView(nullptr);
             view->release();
             PoolManager::getInstance()->getCurrentPool()->clear();
-            const double peer = bench::haveTestsprite() ? bench::testspriteFps(n, kFrames) : 0;
-            printf("%-8s %12s %12s %8s %14s   (960x640 window, vsync off, %d frames)\n", "sprites", "ours fps",
-                   "peer fps", "ratio", "update share", kFrames);
-            printf("%-8d %12.1f %12.1f %8.2f %13.1f%%\n", n, ours.fps, peer, peer > 0 ? ours.fps / peer : 0.0,
-                   ours.updateShare * 100);
-            if (peer <= 0) printf("peer: %s/testsprite2 not found (Debian package libsdl2-tests)\n",
-                                  bench::kTestspriteDir);
         } else {
             printf("no GL window could be made on DISPLAY=%s\n", display);
         }
@@ -152,10 +171,20 @@ int main(int argc, char** argv) {
     GLView* headless = GLView::createWithRect("bench_anim headless", Rect(0, 0, kWidth, kHeight));
     headless->retain();
     Texture2D* texture = atlas();
-    const Figures h = run(headless, texture, n, 200);
-    printf("headless frame, %d animated sprites (update + visit + sort + batch, no GL): %.3f ms, %.1f%% in the "
-           "animation update\n",
-           n, h.frameMs, h.updateShare * 100);
+    {
+        World world(n, texture);
+        run(world, headless, 10);
+        std::vector<double> ms, shares;
+        for (int i = 0; i < 2 * pairs + 1; ++i) {
+            const Figures h = run(world, headless, 200);
+            ms.push_back(h.frameMs);
+            shares.push_back(h.updateShare);
+        }
+        printf("headless frame, %d animated sprites (update + visit + sort + batch, no GL), median of %zu runs of 200 "
+               "frames: %.3f ms (%.3f-%.3f), %.1f%% in the animation update\n",
+               n, ms.size(), bench::Paired::medianOf(ms), *std::min_element(ms.begin(), ms.end()),
+               *std::max_element(ms.begin(), ms.end()), bench::Paired::medianOf(shares) * 100);
+    }
     texture->release();
     headless->release();
     return 0;

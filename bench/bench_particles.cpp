@@ -1,13 +1,20 @@
 // 20 particle systems of 500 particles each (one texture), kept full, in a
 // real 960 x 640 window (run it under xvfb-run), vsync off: frames per second
-// over 600 frames. Then the headless frame time (update, visit, batch; no GL).
+// of runs of 600 frames. Then the headless frame time (update, visit, batch;
+// no GL) of runs of 1,000 frames. Ours and the peer run in pairs (at least 5;
+// twice as many and one more headless): the medians and the median of the
+// pairs' ratios with their range.
 //
 // The peer, measured in the same run, is the plainest way to draw the same
 // picture: the same particles kept in struct-of-arrays form, advanced by one
 // loop, written straight into one quad array and drawn with one call of the
 // GL layer, with no nodes, scheduler or renderer between.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_particles
+// The peer's own frame is checked once against ours in the record (the
+// exit status is 1 when it differs).
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_particles [pairs]
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +30,7 @@
 #include "renderer/CCGLProgram.h"
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
+#include "paired_runs.h"
 
 using namespace cocos2d;
 using Clock = std::chrono::steady_clock;
@@ -32,7 +40,7 @@ namespace {
 constexpr int kSystems = 20;
 constexpr int kParticles = 500;
 constexpr int kFrames = 600;
-constexpr int kHeadlessFrames = 300;
+constexpr int kHeadlessFrames = 1000;
 constexpr int kWidth = 960, kHeight = 640;
 constexpr float kDt = 1.0f / 60;
 // Every particle: 2 s of life, thrown upwards at 60 +- 20 points/s within
@@ -203,49 +211,91 @@ struct PeerScene {
     }
 };
 
-// Seconds for `frames` frames of `scene` after a short warm-up.
+// Seconds for `frames` frames of `scene`.
 template <class S>
 double run(S& scene, GLView* view, int frames) {
-    for (int i = 0; i < 10; ++i) scene.frame(view);
     const auto start = Clock::now();
     for (int i = 0; i < frames; ++i) scene.frame(view);
     return seconds(start, Clock::now());
 }
 
-void measure(GLView* view, bool window) {
-    Texture2D* texture = discTexture();
-    double ours = 0, peer = 0;
-    int drawn = 0;
-    const int frames = window ? kFrames : kHeadlessFrames;
-    {
-        OurScene scene(texture);
-        drawn = scene.particles();
-        ours = run(scene, view, frames);
+// The peer draws what ours draws: one frame of each, recorded, shows the same
+// number of quads with the same texture, program and blend, and the peer's
+// quads are upright squares between the end and the start size.
+bool peerChecked(OurScene& ours, PeerScene& peer, GLView* view) {
+    auto drawn = [](size_t* quads, uint32_t* texture, uint32_t* program, BlendFunc* blend) {
+        *quads = 0;
+        for (const GLRecord& e : GL::getRecord()) {
+            if (e.type == GLRecord::Type::Draw) *quads += e.count;
+            if (e.type == GLRecord::Type::BindTexture) *texture = e.id;
+            if (e.type == GLRecord::Type::UseProgram) *program = e.id;
+            if (e.type == GLRecord::Type::Blend) *blend = e.blend;
+        }
+    };
+    GL::setRecording(true);
+    size_t oq = 0, pq = 0;
+    uint32_t ot = 0, pt = 0, op = 0, pp = 0;
+    BlendFunc ob, pb;
+    ours.frame(view);
+    drawn(&oq, &ot, &op, &ob);
+    peer.frame(view);
+    drawn(&pq, &pt, &pp, &pb);
+    GL::setRecording(false);
+    bool ok = oq == static_cast<size_t>(kSystems * kParticles) && pq == oq && pt == ot && pp == op && pb == ob;
+    for (const V3F_C4B_T2F_Quad& q : peer.quads) {
+        const float side = q.br.vertices.x - q.bl.vertices.x;
+        ok = ok && side >= kEndSize - 1e-3f && side <= kStartSize + 1e-3f &&
+             std::fabs(q.tl.vertices.y - q.bl.vertices.y - side) < 1e-3f && q.tl.vertices.x == q.bl.vertices.x &&
+             q.br.vertices.y == q.bl.vertices.y;
     }
+    if (!ok)
+        printf("  the peer does not draw what ours draws: ours %zu quads (texture %u, program %u, blend %u,%u), "
+               "peer %zu (texture %u, program %u, blend %u,%u)\n",
+               oq, ot, op, ob.src, ob.dst, pq, pt, pp, pb.src, pb.dst);
+    return ok;
+}
+
+bool measure(GLView* view, bool window, int pairs) {
+    Texture2D* texture = discTexture();
+    bool ok = true;
     {
-        PeerScene scene(texture);
-        peer = run(scene, view, frames);
+        OurScene ours(texture);
+        PeerScene peer(texture);
+        const int drawn = ours.particles();
+        const int frames = window ? kFrames : kHeadlessFrames;
+        for (int i = 0; i < 10; ++i) {  // warm-up
+            ours.frame(view);
+            peer.frame(view);
+        }
+        ok = peerChecked(ours, peer, view);
+        if (window) {
+            printf("window, %d systems x %d (%d alive), 960x640, vsync off, %d frames a run\n", kSystems, kParticles,
+                   drawn, frames);
+            bench::printHeader("fps");
+            const bench::Paired p = bench::pairedRuns(
+                pairs, true, [&] { return frames / run(ours, view, frames); },
+                [&] { return frames / run(peer, view, frames); });
+            bench::printRow("frames per second", p, 1);
+        } else {
+            printf("headless, %d systems x %d (%d alive): frame = update + visit + batch, no GL, %d frames a run\n",
+                   kSystems, kParticles, drawn, frames);
+            bench::printHeader("ms");
+            const bench::Paired p = bench::pairedRuns(
+                pairs, false, [&] { return run(ours, view, frames) * 1000 / frames; },
+                [&] { return run(peer, view, frames) * 1000 / frames; });
+            bench::printRow("frame", p, 4);
+        }
     }
     PoolManager::getInstance()->getCurrentPool()->clear();
     texture->release();  // before its context goes
-    if (window) {
-        const double o = frames / ours, p = frames / peer;
-        printf("window, %d systems x %d (%d alive), 960x640, vsync off, %d frames\n", kSystems, kParticles, drawn,
-               frames);
-        printf("  %-10s %12s %12s %8s\n", "", "ours fps", "peer fps", "ratio");
-        printf("  %-10s %12.1f %12.1f %8.2f\n", "fps", o, p, o / p);
-    } else {
-        const double o = ours * 1000 / frames, p = peer * 1000 / frames;
-        printf("headless, %d systems x %d (%d alive): frame = update + visit + batch, no GL\n", kSystems, kParticles,
-               drawn);
-        printf("  %-10s %12s %12s %8s\n", "", "ours ms", "peer ms", "ratio");
-        printf("  %-10s %12.3f %12.3f %8.2f\n", "frame", o, p, o / p);
-    }
+    return ok;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int pairs = std::max(5, argc > 1 ? atoi(argv[1]) : 5);
+    bool ok = true;
     GL::setRecording(false);  // measured as a game runs: nothing recorded
     const char* display = getenv("DISPLAY");
     if (display && *display) {
@@ -253,7 +303,7 @@ int main() {
         if (view && !view->isHeadless()) {
             view->retain();
             Director::getInstance()->setOpenGLView(view);
-            measure(view, true);
+            ok = measure(view, true, pairs) && ok;
             Director::getInstance()->setOpenGLView(nullptr);
             view->release();
         } else {
@@ -266,9 +316,9 @@ int main() {
     GLView* view = GLView::createWithRect("bench headless", Rect(0, 0, kWidth, kHeight));
     view->retain();
     Director::getInstance()->setOpenGLView(view);
-    measure(view, false);
+    ok = measure(view, false, 2 * pairs + 1) && ok;
     Director::getInstance()->setOpenGLView(nullptr);
     view->release();
     PoolManager::getInstance()->getCurrentPool()->clear();
-    return 0;
+    return ok ? 0 : 1;
 }

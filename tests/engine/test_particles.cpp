@@ -28,6 +28,7 @@
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaBasicConversions.h"
 #include "support/LogCapture.h"
+#include "support/PlainParticles.h"
 #include "support/ScopedHeadless.h"
 
 using namespace cocos2d;
@@ -488,6 +489,127 @@ TEST_F(Particles, FreeRelativeAndGroupedParticlesMoveDifferentlyWithTheirParents
         ASSERT_EQ(q.size(), 1u);
         EXPECT_NEAR(q[0].tr.vertices.x - q[0].tl.vertices.x, 20, 1e-3);
         root_->removeChild(group);
+    }
+}
+
+// --- quads written in place ------------------------------------------------------
+
+// Forty particles in motion: thrown upwards within +-60 degrees at 40 +- 20
+// points a second, pulled down, shrinking, changing colour with a spread.
+Props movingList() {
+    Props p = stillList();
+    p["maxParticles"] = integer(40);
+    p["particleLifespan"] = real(1);
+    p["particleLifespanVariance"] = real(0.5);
+    p["speed"] = real(40);
+    p["speedVariance"] = real(20);
+    p["angle"] = real(90);
+    p["angleVariance"] = real(60);
+    p["gravityy"] = real(-20);
+    p["startParticleSize"] = real(8);
+    p["startParticleSizeVariance"] = real(4);
+    p["finishParticleSize"] = real(2);
+    p["startColorGreen"] = real(0.8);
+    p["startColorVarianceBlue"] = real(0.3);
+    p["finishColorRed"] = real(0.2);
+    p["finishColorAlpha"] = real(0);
+    p["finishColorVarianceGreen"] = real(0.4);
+    p["sourcePositionVariancex"] = real(6);
+    return p;
+}
+
+TEST_F(Particles, TheFastPathsDrawWhatThePlainUpdateAndNodeSpaceQuadsDraw) {
+    const std::string straight = pngOf(Color4B(255, 255, 255, 255), 4, false);
+    const std::string premultiplied = pngOf(Color4B(255, 255, 255, 255), 4, true);
+    auto with = [](Props p, std::initializer_list<std::pair<const char*, std::string>> changes) {
+        for (const auto& kv : changes) p[kv.first] = kv.second;
+        return p;
+    };
+    // A model-view that is not 2-D affine: z depends on x and y.
+    Mat4 tilted = Mat4::createTranslation(5, 3, 0);
+    tilted.m[2] = 0.01f;
+    tilted.m[6] = -0.02f;
+    struct Case {
+        const char* name;
+        Props list;
+        const std::string& png;
+        Vec2 parentScale;
+        float parentRotation;
+        Mat4 view;  // handed to the visit
+    };
+    const Case cases[] = {
+        {"free, moved parent", movingList(), straight, Vec2(1, 1), 0, Mat4::IDENTITY},
+        {"free, scaled parent", movingList(), straight, Vec2(2, 0.5f), 0, Mat4::createTranslation(-30, 12, 0)},
+        {"free, turned parent", movingList(), straight, Vec2(1.5f, 1.5f), 30, Mat4::IDENTITY},
+        {"relative", with(movingList(), {{"positionType", integer(1)}}), straight, Vec2(2, 2), 0, Mat4::IDENTITY},
+        {"grouped, turned parent", with(movingList(), {{"positionType", integer(2)}}), straight, Vec2(1, 1), -45,
+         Mat4::IDENTITY},
+        // Upright at birth, turning after.
+        {"spinning", with(movingList(), {{"rotationStart", real(0)}, {"rotationEnd", real(270)},
+                                         {"rotationEndVariance", real(90)}}),
+         straight, Vec2(2, 2), 0, Mat4::IDENTITY},
+        {"spinning, turned parent", with(movingList(), {{"rotationStart", real(30)}, {"rotationEnd", real(-90)}}),
+         straight, Vec2(1, 1), 20, Mat4::IDENTITY},
+        {"radial acceleration", with(movingList(), {{"radialAcceleration", real(-30)}}), straight, Vec2(1, 1), 0,
+         Mat4::IDENTITY},
+        {"tangential acceleration alone", with(movingList(), {{"tangentialAccelVariance", real(50)}}), straight,
+         Vec2(1, 1), 0, Mat4::IDENTITY},
+        {"radius mode", with(movingList(), {{"emitterType", integer(1)}, {"maxRadius", real(60)},
+                                            {"minRadius", real(5)}, {"rotatePerSecond", real(120)}}),
+         straight, Vec2(1, 1), 0, Mat4::IDENTITY},
+        {"premultiplied", movingList(), premultiplied, Vec2(1, 1), 0, Mat4::IDENTITY},
+        {"not 2-D affine", movingList(), straight, Vec2(1, 1), 0, tilted},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeList("moving" + std::to_string(n++) + ".plist", withEmbedded(c.list, c.png));
+        // Two equal scenes, one of each system, ticking together.
+        ParticleSystemQuad* fast = ParticleSystemQuad::create(path);
+        auto* plain = new testsupport::PlainParticles<ParticleSystemQuad>();
+        ASSERT_TRUE(plain->initWithFile(path));
+        plain->autorelease();
+        ASSERT_NE(fast, nullptr);
+        Node* parents[2];
+        ParticleSystemQuad* systems[2] = {fast, plain};
+        for (int k = 0; k < 2; ++k) {
+            systems[k]->setRandomStart(77);
+            systems[k]->setPosition(40, 20);
+            parents[k] = Node::create();
+            parents[k]->setPosition(300, 200);
+            parents[k]->setScaleX(c.parentScale.x);
+            parents[k]->setScaleY(c.parentScale.y);
+            parents[k]->setRotation(c.parentRotation);
+            parents[k]->addChild(systems[k]);
+            root_->addChild(parents[k]);
+        }
+        auto recordOf = [&](int k) {
+            Renderer* r = Director::getInstance()->getRenderer();
+            r->beginFrame(view_, Color4F(0, 0, 0, 1));
+            parents[k]->visit(r, c.view, 0);
+            r->render();
+            return GL::getRecord();
+        };
+        // Births, deaths, a restart, frames without births after a stop, and
+        // moves of the parent and the emitter between the frames.
+        for (int step = 0; step < 30; ++step) {
+            for (int k = 0; k < 2; ++k) {
+                parents[k]->setPosition(300.0f + 7 * step, 200.0f - 3 * step);
+                systems[k]->setPosition(40.0f - 2 * step, 20.0f + step);
+                if (step == 20) systems[k]->resetSystem();
+                if (step == 26) systems[k]->stopSystem();
+            }
+            Director::getInstance()->getScheduler()->update(1.0f / 12);
+            ASSERT_EQ(fast->getParticleCount(), plain->getParticleCount());
+            const std::vector<GLRecord> drawn = recordOf(0);
+            const std::vector<GLRecord> plainlyDrawn = recordOf(1);
+            if (step == 19) {
+                ASSERT_EQ(commands(drawn).size(), 1u);
+                EXPECT_GT(commands(drawn)[0]->quads.size(), 20u);
+            }
+            EXPECT_EQ(testsupport::recordsMatch(drawn, plainlyDrawn), "") << "after step " << step;
+        }
+        for (Node* p : parents) root_->removeChild(p);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/CCGLView.h"
 #include "platform/CCImage.h"
 #include "renderer/CCGL.h"
+#include "renderer/CCGLProgram.h"
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
 #include "support/RecordEvaluator.h"
@@ -295,6 +296,70 @@ TEST_F(WindowScene, ATextureOfAClosedWindowLeavesTheNextWindowsTexturesAlone) {
     expectPixel(record, 50, 50, {0, 1, 0});
     expectPixel(record, 150, 50, {0, 0, 1});
     refilled->release();
+}
+
+// Quads a node writes in the window's own coordinates and hands over in place.
+class InPlaceSquare : public Node {
+public:
+    InPlaceSquare(Texture2D* texture, Vec2 at, float side, Color4B colour) : _texture(texture) {
+        setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+        const float h = side / 2;
+        _quad.bl.vertices = Vec3(at.x - h, at.y - h, 0);
+        _quad.br.vertices = Vec3(at.x + h, at.y - h, 0);
+        _quad.tl.vertices = Vec3(at.x - h, at.y + h, 0);
+        _quad.tr.vertices = Vec3(at.x + h, at.y + h, 0);
+        for (V3F_C4B_T2F* v : {&_quad.tl, &_quad.bl, &_quad.tr, &_quad.br}) v->colors = colour;
+    }
+    void draw(Renderer* renderer, const Mat4&, uint32_t) override {
+        _command.initInPlace(_globalZOrder, _texture, _glProgram, BlendFunc::ALPHA_NON_PREMULTIPLIED, &_quad, 1);
+        renderer->addCommand(&_command);
+    }
+
+private:
+    Texture2D* _texture;
+    V3F_C4B_T2F_Quad _quad;
+    QuadCommand _command;
+};
+
+// Frames of several draws share the one vertex buffer: a batch of sprites
+// with a node's in-place quad between them (one draw of three runs), line
+// work, a second texture's batch too large for the buffer's first store, and
+// the same scene again, changed, in the next frame.
+TEST_F(WindowScene, DrawsOfAFrameAndTheFramesAfterShareTheOneVertexBuffer) {
+    Texture2D* white = solid(Color4B(255, 255, 255, 255), &texels_);
+    Texture2D* red = solid(Color4B(255, 0, 0, 255), &texels_);
+    auto sprite = [&](Texture2D* t, Vec2 at, Color3B colour) {
+        Sprite* s = Sprite::createWithTexture(t);
+        s->setPosition(at);
+        s->setColor(colour);
+        root_->addChild(s);
+        return s;
+    };
+    sprite(white, Vec2(20, 20), Color3B(0, 255, 0));
+    auto* square = new InPlaceSquare(white, Vec2(40, 20), 8, Color4B(255, 255, 0, 255));
+    root_->addChild(square);
+    square->release();
+    sprite(white, Vec2(60, 20), Color3B(0, 255, 255));
+    DrawNode* line = DrawNode::create();
+    line->drawSegment(Vec2(20, 50), Vec2(60, 50), 3, Color4F(1, 1, 1, 1));
+    root_->addChild(line);
+    // 3,000 sprites (288 KB of vertices), the last one apart.
+    Sprite* last = nullptr;
+    for (int i = 0; i < 3000; ++i) last = sprite(red, Vec2(120, 50), Color3B(255, 255, 255));
+    last->setPosition(170, 80);
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        if (frame == 2) last->setPosition(170, 20);
+        const auto& record = draw();
+        EXPECT_EQ(Director::getInstance()->getRenderer()->getDrawCalls(), 3u);  // and the line's draw
+        expectPixel(record, 20, 20, {0, 1, 0});
+        expectPixel(record, 40, 20, {1, 1, 0});
+        expectPixel(record, 60, 20, {0, 1, 1});
+        expectPixel(record, 40, 50, {1, 1, 1});
+        expectPixel(record, 120, 50, {1, 0, 0});
+        expectPixel(record, 170, frame == 2 ? 20 : 80, {1, 0, 0});
+        expectPixel(record, 170, frame == 2 ? 80 : 20, {0, 0, 1});
+    }
 }
 
 // A script may make a second view while the first still exists; closing the

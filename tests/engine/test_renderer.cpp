@@ -164,6 +164,34 @@ TEST_F(RendererRecord, QuadsAreRecordedTransformedByTheirModelView) {
     EXPECT_FLOAT_EQ(quad.tr.vertices.x, 1);  // the node's quad is left as it was
 }
 
+// A command whose quads are already in the drawn coordinates joins the batch
+// of its material like any other and is recorded as it lies; the quads of the
+// others are moved by their model-views as before.
+TEST_F(RendererRecord, InPlaceQuadsJoinTheirMaterialsBatchAsTheyLie) {
+    std::vector<V3F_C4B_T2F_Quad> quads;
+    for (int i = 0; i < 5; ++i) quads.push_back(unitQuad(static_cast<float>(i), 0));
+    const Mat4 moved = Mat4::createTranslation(100, 0, 0);
+    const BlendFunc pre = BlendFunc::ALPHA_PREMULTIPLIED;
+    QuadCommand c[4];
+    c[0].init(0, a_, program_, pre, &quads[0], 1, moved);
+    c[1].initInPlace(0, a_, program_, pre, &quads[1], 2);
+    c[2].init(0, a_, program_, pre, &quads[3], 1, moved);
+    c[3].initInPlace(0, b_, program_, pre, &quads[4], 1);  // another texture: a draw of its own
+    const auto& r = run({&c[0], &c[1], &c[2], &c[3]});
+    EXPECT_EQ(summary(r), (std::vector<std::string>{"q100", "q1", "q103", "draw 4", "q4", "draw 1"}));
+    EXPECT_EQ(renderer_.getDrawnQuads(), 5u);
+    EXPECT_TRUE(c[1].isInPlace());
+    EXPECT_FALSE(c[2].isInPlace());
+    const auto& inPlace = r[1].quads;
+    ASSERT_EQ(inPlace.size(), 2u);
+    EXPECT_EQ(inPlace[1].tr.vertices, quads[2].tr.vertices);
+    EXPECT_EQ(inPlace[1].tr.colors, quads[2].tr.colors);
+    // A command reused for node-space quads moves them again.
+    c[1].init(0, a_, program_, pre, &quads[1], 1, moved);
+    EXPECT_FALSE(c[1].isInPlace());
+    EXPECT_EQ(summary(run({&c[1]})), (std::vector<std::string>{"q101", "draw 1"}));
+}
+
 }  // namespace
 
 namespace {

@@ -18,6 +18,7 @@
 #include "renderer/CCTexture2D.h"
 #include "resource/resource_mgr_support.h"
 #include "support/LogCapture.h"
+#include "support/PlainParticles.h"
 #include "support/ScopedHeadless.h"
 
 using namespace cocos2d;
@@ -765,6 +766,56 @@ TEST_F(GroupParticles, FreeParticlesOfTheTwoSystemsPartWhenTheViewScrolls) {
     ASSERT_EQ(after.size(), 2u);
     EXPECT_NEAR(after[0].x, before[0].x, 1e-3) << "the plain system's particles stay in the window";
     EXPECT_NEAR(after[1].x, before[1].x - 30, 1e-3) << "the group's particles scroll with the world";
+}
+
+// The system that ends its world at the group draws, scrolled and scaled
+// with the group, what the plain update and node-space drawing draw.
+TEST_F(GroupParticles, InAScrolledGroupTheFastPathsDrawWhatThePlainPathDraws) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+                       "<key>maxParticles</key><integer>30</integer><key>particleLifespan</key><real>1</real>"
+                       "<key>particleLifespanVariance</key><real>0.4</real><key>emitterType</key><integer>0</integer>"
+                       "<key>speed</key><real>50</real><key>angleVariance</key><real>180</real>"
+                       "<key>gravityy</key><real>-40</real><key>startParticleSize</key><real>6</real>"
+                       "<key>finishParticleSize</key><real>1</real><key>startColorAlpha</key><real>1</real>"
+                       "<key>startColorRed</key><real>1</real><key>finishColorGreen</key><real>0.5</real>"
+                       "<key>positionType</key><integer>0</integer>"
+                       "<key>textureFileName</key><string>spark.png</string>\n</dict></plist>\n";
+    list();  // the texture
+    resfix::writeFile(assets_ + "moving.plist", text);
+    ParticleSystemCommon* fast = ParticleSystemCommon::create(assets_ + "moving.plist");
+    auto* plain = new testsupport::PlainParticles<ParticleSystemCommon>();
+    ASSERT_TRUE(plain->initWithFile(assets_ + "moving.plist"));
+    plain->autorelease();
+    ASSERT_NE(fast, nullptr);
+    RenderGroup* groups[2] = {RenderGroup::create(40), RenderGroup::create(40)};
+    ParticleSystemQuad* systems[2] = {fast, plain};
+    for (int k = 0; k < 2; ++k) {
+        systems[k]->setRandomStart(5);
+        systems[k]->setPosition(200, 150);
+        groups[k]->setScale(1.5f);
+        groups[k]->addChild(systems[k]);
+        root_->addChild(groups[k]);
+    }
+    auto recordOf = [&](int k) {
+        Renderer* r = Director::getInstance()->getRenderer();
+        r->beginFrame(view_, Color4F(0, 0, 0, 1));
+        groups[k]->visit(r, Mat4::IDENTITY, 0);
+        r->render();
+        return GL::getRecord();
+    };
+    for (int step = 0; step < 24; ++step) {
+        for (int k = 0; k < 2; ++k) {
+            groups[k]->setPosition(-13.0f * step, -4.0f * step);  // the view scrolls
+            systems[k]->setPosition(200.0f + 5 * step, 150);
+        }
+        Director::getInstance()->getScheduler()->update(1.0f / 12);
+        const std::vector<GLRecord> drawn = recordOf(0);
+        const std::vector<GLRecord> plainlyDrawn = recordOf(1);
+        EXPECT_EQ(testsupport::recordsMatch(drawn, plainlyDrawn), "") << "after step " << step;
+        if (step == 23) {
+            EXPECT_GT(fast->getParticleCount(), 15);
+        }
+    }
 }
 
 TEST_F(GroupParticles, ABadListGivesNoSystem) {

@@ -334,17 +334,7 @@ void ParticleSystem::stopSystem() {
     _emitCounter = 0;
 }
 
-float ParticleSystem::randomMinus1To1() {
-    // xorshift32: small, fast, and the same sequence for the same start value.
-    uint32_t x = _random;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    _random = x;
-    return static_cast<float>(static_cast<double>(x) * (2.0 / 4294967295.0) - 1.0);
-}
-
-void ParticleSystem::addParticle() {
+void ParticleSystem::addParticle(const Vec2& birthPlace) {
     Particle& p = _particles[static_cast<size_t>(_particleCount++)];
     p.timeToLive = std::max(0.0f, _life + _lifeVar * randomMinus1To1());
     p.pos.x = _posVar.x * randomMinus1To1();
@@ -378,11 +368,9 @@ void ParticleSystem::addParticle() {
     const float endSpin = _endSpin + _endSpinVar * randomMinus1To1();
     p.rotation = startSpin;
     p.deltaRotation = perSecond(startSpin, endSpin);
+    _spinning = _spinning || p.rotation != 0 || p.deltaRotation != 0;
 
-    if (_positionType == PositionType::FREE)
-        p.startPos = convertToWorldSpace(Vec2::ZERO);
-    else if (_positionType == PositionType::RELATIVE)
-        p.startPos = _position;
+    if (_positionType != PositionType::GROUPED) p.startPos = birthPlace;
 
     const float a = (_angle + _angleVar * randomMinus1To1()) * kRadiansPerDegree;
     if (_emitterMode == Mode::GRAVITY) {
@@ -390,6 +378,7 @@ void ParticleSystem::addParticle() {
         p.dir = Vec2(std::cos(a), std::sin(a)) * speed;
         p.radialAccel = _modeA.radialAccel + _modeA.radialAccelVar * randomMinus1To1();
         p.tangentialAccel = _modeA.tangentialAccel + _modeA.tangentialAccelVar * randomMinus1To1();
+        _accelerating = _accelerating || p.radialAccel != 0 || p.tangentialAccel != 0;
     } else {
         const float startRadius = _modeB.startRadius + _modeB.startRadiusVar * randomMinus1To1();
         const float endRadius = _modeB.endRadius + _modeB.endRadiusVar * randomMinus1To1();
@@ -402,20 +391,39 @@ void ParticleSystem::addParticle() {
     }
 }
 
+ParticleSystem::Placement ParticleSystem::drawnPlacement() const {
+    Placement place;
+    if (_positionType == PositionType::GROUPED) return place;
+    const bool free = _positionType == PositionType::FREE;
+    place.grouped = false;
+    place.back = (free ? getWorldToNodeTransform() : getNodeToParentTransform().getInversed()).toAffine();
+    place.now = free ? Vec2::ZERO : place.back.apply(_position);
+    const AffineTransform& b = place.back;
+    place.shifts = b.a == 1 && b.b == 0 && b.c == 0 && b.d == 1;
+    return place;
+}
+
 void ParticleSystem::update(float dt) {
     if (!(dt >= 0) || !std::isfinite(dt)) return;
 
-    // The particles alive age first; the ones born below start at their full life.
-    for (int i = 0; i < _particleCount;) {
-        Particle& p = _particles[static_cast<size_t>(i)];
+    // The particles alive age first; the ones born below start at their full
+    // life. The settings are read once (a particle's floats could be the
+    // settings' for all the compiler knows).
+    const bool gravity = _emitterMode == Mode::GRAVITY;
+    const bool accelerating = _accelerating;
+    const Vec2 g = _modeA.gravity;
+    Particle* particles = _particles.data();
+    int count = _particleCount;
+    for (int i = 0; i < count;) {
+        Particle& p = particles[i];
         p.timeToLive -= dt;
         if (p.timeToLive <= 0) {
-            p = _particles[static_cast<size_t>(--_particleCount)];
+            p = particles[--count];
             continue;
         }
-        if (_emitterMode == Mode::GRAVITY) {
-            Vec2 accel = _modeA.gravity;
-            if (p.radialAccel != 0 || p.tangentialAccel != 0) {
+        if (gravity) {
+            Vec2 accel = g;
+            if (accelerating && (p.radialAccel != 0 || p.tangentialAccel != 0)) {
                 Vec2 radial;
                 const float len = std::sqrt(p.pos.x * p.pos.x + p.pos.y * p.pos.y);
                 if (len > 0) radial = p.pos * (1.0f / len);
@@ -432,17 +440,25 @@ void ParticleSystem::update(float dt) {
         p.color.g += p.deltaColor.g * dt;
         p.color.b += p.deltaColor.b * dt;
         p.color.a += p.deltaColor.a * dt;
-        p.size = std::max(0.0f, p.size + p.deltaSize * dt);
+        const float size = p.size + p.deltaSize * dt;
+        p.size = size > 0.0f ? size : 0.0f;
         p.rotation += p.deltaRotation * dt;
         ++i;
     }
+    _particleCount = count;
+    if (count == 0) _accelerating = _spinning = false;
 
     if (_isActive && _emissionRate > 0) {
         const float interval = 1.0f / _emissionRate;
         if (_particleCount < _totalParticles) _emitCounter += dt;
-        while (_particleCount < _totalParticles && _emitCounter >= interval) {
-            addParticle();
-            _emitCounter -= interval;
+        if (_particleCount < _totalParticles && _emitCounter >= interval) {
+            // The emitter stands still while it gives birth: where it is
+            // (in the space of the position type) is asked once.
+            const Vec2 birthPlace = _positionType == PositionType::FREE ? convertToWorldSpace(Vec2::ZERO) : _position;
+            while (_particleCount < _totalParticles && _emitCounter >= interval) {
+                addParticle(birthPlace);
+                _emitCounter -= interval;
+            }
         }
         // A full system does not save up births for later.
         if (_particleCount == _totalParticles) _emitCounter = std::min(_emitCounter, interval);

@@ -139,12 +139,35 @@ protected:
         float deltaRadius = 0;
     };
 
-    void addParticle();
-    // A uniform value in [-1, 1].
-    float randomMinus1To1();
-    // Where each live particle is drawn, in the node's space, for its position type.
-    template <class F>
-    void forEachDrawnPosition(F&& f) const;
+    // `birthPlace`: the emitter in world (FREE) or parent (RELATIVE) space.
+    void addParticle(const Vec2& birthPlace);
+    // A uniform value in [-1, 1]; inline, as a birth draws a dozen.
+    float randomMinus1To1() {
+        // xorshift32: small, fast, and the same sequence for the same start value.
+        uint32_t x = _random;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        _random = x;
+        return static_cast<float>(static_cast<double>(x) * (2.0 / 4294967295.0) - 1.0);
+    }
+    // Where live particles are drawn, in the node's space, for their position
+    // type: where they are from the emitter, plus the emitter's move since
+    // their birth taken back in the node's own space (by the inverse of the
+    // transform their birth place was measured in; the emitter's origin now
+    // is the origin of that space's inverse).
+    struct Placement {
+        bool grouped = true;
+        bool shifts = false;  // `back` only translates (the usual case): its products are x and y
+        AffineTransform back;
+        Vec2 now;
+        Vec2 at(const Particle& p) const {
+            if (grouped) return p.pos;
+            if (shifts) return p.pos + Vec2(p.startPos.x + back.tx, p.startPos.y + back.ty) - now;
+            return p.pos + back.apply(p.startPos) - now;
+        }
+    };
+    Placement drawnPlacement() const;
     // Recomputes the blend and colour premultiplication for the texture.
     void updateBlendFunc();
     // The texture of a list: its file, else its embedded data; null with one line.
@@ -152,6 +175,11 @@ protected:
 
     std::vector<Particle> _particles;
     int _particleCount = 0;
+    // Some live particle may have a radial or tangential acceleration, or
+    // may turn (rotation or its change not zero). While none may, the update
+    // and the drawing skip the test of each particle for it.
+    bool _accelerating = false;
+    bool _spinning = false;
     int _totalParticles = 0;
     bool _isActive = false;
     bool _isAutoRemoveOnFinish = false;
@@ -194,24 +222,5 @@ protected:
     bool _yCoordFlipped = true;
     uint32_t _random;
 };
-
-template <class F>
-void ParticleSystem::forEachDrawnPosition(F&& f) const {
-    if (_positionType == PositionType::GROUPED) {
-        for (int i = 0; i < _particleCount; ++i) f(i, _particles[static_cast<size_t>(i)].pos);
-        return;
-    }
-    // The emitter's move since a particle's birth, taken back in the node's
-    // own space: the inverse of the transform its birth place was measured in.
-    // (The emitter's origin now is the origin of that space's inverse.)
-    const bool free = _positionType == PositionType::FREE;
-    const AffineTransform back =
-        (free ? getWorldToNodeTransform() : getNodeToParentTransform().getInversed()).toAffine();
-    const Vec2 now = free ? Vec2::ZERO : back.apply(_position);
-    for (int i = 0; i < _particleCount; ++i) {
-        const Particle& p = _particles[static_cast<size_t>(i)];
-        f(i, p.pos + back.apply(p.startPos) - now);
-    }
-}
 
 }  // namespace cocos2d

@@ -30,6 +30,10 @@ public:
 protected:
     // Texture coordinates of the whole texture on every quad.
     void initTexCoords();
+    // Positions and colours of the live particles' quads, in the coordinates
+    // `transform` draws them in.
+    template <bool Premultiply>
+    void writeQuads(const Mat4& transform);
 
     std::vector<V3F_C4B_T2F_Quad> _quads;
     QuadCommand _quadCommand;

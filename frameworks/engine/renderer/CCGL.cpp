@@ -1,7 +1,11 @@
 #include "renderer/CCGL.h"
 
 #include <GL/glew.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -57,8 +61,10 @@ struct State {
     std::unordered_map<uint32_t, TextureInfo> liveTextures;
     std::unordered_map<uint32_t, ProgramInfo> programs;
 
-    // OpenGL streaming buffers
+    // OpenGL buffers: the one vertex buffer (its store's size and the bytes
+    // the frame's draws took of it) and the quad indices.
     GLuint vbo = 0;
+    size_t vboBytes = 0, vboUsed = 0;
     GLuint ibo = 0;
     size_t iboQuads = 0;
 };
@@ -193,24 +199,67 @@ bool glFormatOf(PixelFormat f, GLFormat* out) {
     }
 }
 
-void setVertexPointers() {
+// The attributes read the vertex buffer from byte `at` on.
+void setVertexPointers(size_t at) {
     const GLsizei stride = sizeof(V3F_C4B_T2F);
+    auto offset = [at](size_t field) { return reinterpret_cast<void*>(at + field); };
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(V3F_C4B_T2F, texCoords)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, offset(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offset(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(V3F_C4B_T2F, texCoords)));
 }
 
-void uploadVertices(const void* data, size_t bytes) {
+// A software rasteriser (Mesa's llvmpipe, which Xvfb offers) bins a frame's
+// triangles in heap blocks that it frees as the next frame starts; the C
+// library gave the top of its heap back to the system at each such free and
+// took it again, page faults and all, while the next frame was binned (4 MB
+// and two dozen brk calls a frame for 10,000 quads, a sixth of the frame).
+// The heap keeps up to kHeapTopKept of free top instead.
+constexpr int kHeapTopKept = 64 << 20;
+
+void keepHeapTop() {
+#if defined(__GLIBC__)
+    static bool done = false;
+    if (!done) mallopt(M_TRIM_THRESHOLD, kHeapTopKept);
+    done = true;
+#endif
+}
+
+// Where the next vertices go in the one vertex buffer, its room made. The
+// buffer keeps its store from draw to draw and frame to frame: asking GL for
+// a fresh store at every draw made the driver free and allocate it each
+// time (a megabyte for 10,000 quads), which the C library answered by
+// shrinking and growing its heap, page faults and all, every frame. Draws of
+// a frame go one after another, so none overwrites what an earlier draw of
+// the frame reads; the store grows (and never shrinks) until a whole frame
+// fits, up to kVertexBytesSoftMax, past which a frame wraps to the start.
+constexpr size_t kVertexBytesSoftMax = 16u << 20;
+
+size_t vertexRoom(size_t bytes) {
     State& s = st();
     if (!s.vbo) glGenBuffers(1, &s.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
-    // A fresh store each draw: the driver need not wait for the previous draw.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
+    if (s.vboUsed + bytes > s.vboBytes) {
+        // Room for the frame so far and these; past the soft maximum, for
+        // these alone, from the start.
+        const size_t want = s.vboUsed + bytes <= kVertexBytesSoftMax ? s.vboUsed + bytes : bytes;
+        if (want > s.vboBytes) {
+            size_t n = std::max<size_t>(s.vboBytes, 64u << 10);
+            while (n < want) n *= 2;
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n), nullptr, GL_DYNAMIC_DRAW);
+            s.vboBytes = n;
+        }
+        s.vboUsed = 0;
+    }
+    const size_t at = s.vboUsed;
+    s.vboUsed += bytes;
+    return at;
+}
+
+void writeVertices(size_t at, const void* data, size_t bytes) {
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes), data);
 }
 
 void ensureQuadIndices(size_t quads) {
@@ -332,9 +381,10 @@ void GL::contextCreated() {
     s.programs.clear();
     forget(s);
     s.vbo = s.ibo = 0;
-    s.iboQuads = 0;
+    s.vboBytes = s.vboUsed = s.iboQuads = 0;
     const char* path = getenv("DORV_GL_RECORD");
     if (path && *path) s.recordingInWindow = true;
+    keepHeapTop();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glDisable(GL_DEPTH_TEST);
@@ -351,7 +401,7 @@ void GL::contextDestroyed() {
     s.liveTextures.clear();
     s.programs.clear();
     s.vbo = s.ibo = 0;
-    s.iboQuads = 0;
+    s.vboBytes = s.vboUsed = s.iboQuads = 0;
 }
 
 bool GL::hasContext() { return st().context; }
@@ -371,6 +421,7 @@ bool GL::isRecording() { return recording(); }
 void GL::beginFrame() {
     State& s = st();
     ++s.frame;
+    s.vboUsed = 0;
     s.record.clear();
     s.recordFull = false;
     forget(s);
@@ -675,11 +726,23 @@ void GL::setProgramName(uint32_t program, const std::string& name) {
 // --- drawing -----------------------------------------------------------------
 
 void GL::drawQuads(const V3F_C4B_T2F_Quad* quads, size_t count) {
+    const QuadRun run{quads, count};
+    drawQuads(&run, 1);
+}
+
+void GL::drawQuads(const QuadRun* runs, size_t runCount) {
+    size_t count = 0;
+    for (size_t i = 0; i < runCount; ++i) count += runs[i].count;
     if (!count) return;
     State& s = st();
     if (s.context) {
-        uploadVertices(quads, count * sizeof(V3F_C4B_T2F_Quad));
-        setVertexPointers();
+        size_t at = vertexRoom(count * sizeof(V3F_C4B_T2F_Quad));
+        setVertexPointers(at);
+        for (size_t i = 0; i < runCount; ++i) {
+            const size_t bytes = runs[i].count * sizeof(V3F_C4B_T2F_Quad);
+            if (bytes) writeVertices(at, runs[i].quads, bytes);
+            at += bytes;
+        }
         ensureQuadIndices(count);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
     }
@@ -693,8 +756,10 @@ void GL::drawTriangles(const V3F_C4B_T2F* vertices, size_t count) {
     if (!count) return;
     State& s = st();
     if (s.context) {
-        uploadVertices(vertices, count * sizeof(V3F_C4B_T2F));
-        setVertexPointers();
+        const size_t bytes = count * sizeof(V3F_C4B_T2F);
+        const size_t at = vertexRoom(bytes);
+        writeVertices(at, vertices, bytes);
+        setVertexPointers(at);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
     }
     GLRecord e = entry(GLRecord::Type::Draw);

@@ -155,8 +155,16 @@ public:
     static void setProgramName(uint32_t program, const std::string& name);
 
     // --- drawing -----------------------------------------------------------
-    // With the current program, texture and blend.
+    // With the current program, texture and blend. The vertices are written
+    // into the one vertex buffer, which keeps its store (OpenGL back end).
     static void drawQuads(const V3F_C4B_T2F_Quad* quads, size_t count);
+    // One draw call of the runs' quads one after another, read from where
+    // they lie (recorded as one draw of their total).
+    struct QuadRun {
+        const V3F_C4B_T2F_Quad* quads;
+        size_t count;
+    };
+    static void drawQuads(const QuadRun* runs, size_t runCount);
     static void drawTriangles(const V3F_C4B_T2F* vertices, size_t count);
     // Commands issued so far, finished; the next frame's swap follows.
     static void flush();

@@ -34,15 +34,21 @@ protected:
     const Node* _owner = nullptr;
 };
 
-// Quads drawn with one texture, program and blend. The quads are in the
-// node's space; the renderer transforms them by `mv` into its batch.
-// Consecutive quad commands with the same texture, program and blend are one
-// draw call.
+// Quads drawn with one texture, program and blend. Consecutive quad commands
+// with the same texture, program and blend are one draw call.
 class QuadCommand : public RenderCommand {
 public:
     QuadCommand() : RenderCommand(Type::QUAD_COMMAND) {}
+    // Quads in the node's space: the renderer transforms them by `mv` into
+    // its batch.
     void init(float globalOrder, Texture2D* texture, GLProgram* program, const BlendFunc& blend,
               const V3F_C4B_T2F_Quad* quads, size_t quadCount, const Mat4& mv);
+    // Quads the node wrote in the coordinates they are drawn in (it applied
+    // its model-view itself): the renderer draws them where they lie, with no
+    // copy of its own, which is what many quads a node (particles) gain by.
+    void initInPlace(float globalOrder, Texture2D* texture, GLProgram* program, const BlendFunc& blend,
+                     const V3F_C4B_T2F_Quad* quads, size_t quadCount);
+    bool isInPlace() const { return _inPlace; }
 
     Texture2D* getTexture() const { return _texture; }
     uint32_t getTextureId() const { return _textureId; }
@@ -63,6 +69,7 @@ private:
     const V3F_C4B_T2F_Quad* _quads = nullptr;
     size_t _quadCount = 0;
     Mat4 _mv;
+    bool _inPlace = false;
 };
 
 // Runs `func` at its place in the order, after the pending batch is drawn.

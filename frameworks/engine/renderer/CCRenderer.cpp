@@ -14,6 +14,7 @@
 #include "platform/CCGLView.h"
 #include "renderer/CCGL.h"
 #include "renderer/CCGLProgram.h"
+#include "renderer/CCQuadTransform.h"
 #include "renderer/CCTexture2D.h"
 
 namespace cocos2d {
@@ -30,6 +31,13 @@ void QuadCommand::init(float globalOrder, Texture2D* texture, GLProgram* program
     _quads = quads;
     _quadCount = quadCount;
     _mv = mv;
+    _inPlace = false;
+}
+
+void QuadCommand::initInPlace(float globalOrder, Texture2D* texture, GLProgram* program, const BlendFunc& blend,
+                              const V3F_C4B_T2F_Quad* quads, size_t quadCount) {
+    init(globalOrder, texture, program, blend, quads, quadCount, Mat4::IDENTITY);
+    _inPlace = true;
 }
 
 GroupCommand::GroupCommand() : RenderCommand(Type::GROUP_COMMAND) {
@@ -55,29 +63,14 @@ const std::string& className(const Node* node) {
     return names->emplace(key, name).first->second;
 }
 
-// The quad through the model-view; most transforms are 2-D affine, which
-// leaves z alone and needs four products a vertex.
 void transformQuad(const V3F_C4B_T2F_Quad& in, const Mat4& mv, bool affine2d, V3F_C4B_T2F_Quad* out) {
-    const float* m = mv.m;
     const V3F_C4B_T2F* v = &in.tl;
     V3F_C4B_T2F* o = &out->tl;
     for (int k = 0; k < 4; ++k) {
-        const Vec3& p = v[k].vertices;
         o[k].colors = v[k].colors;
         o[k].texCoords = v[k].texCoords;
-        if (affine2d) {
-            o[k].vertices = Vec3(m[0] * p.x + m[4] * p.y + m[12], m[1] * p.x + m[5] * p.y + m[13], p.z + m[14]);
-        } else {
-            o[k].vertices = Vec3(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-                                 m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
-        }
+        o[k].vertices = transformVertex(mv, affine2d, v[k].vertices);
     }
-}
-
-bool isAffine2d(const Mat4& mv) {
-    const float* m = mv.m;
-    return m[2] == 0 && m[3] == 0 && m[6] == 0 && m[7] == 0 && m[8] == 0 && m[9] == 0 && m[10] == 1 && m[11] == 0 &&
-           m[15] == 1;
 }
 }  // namespace
 
@@ -190,23 +183,34 @@ void Renderer::appendQuads(const QuadCommand& cmd) {
     if (!cmd.getQuads() || cmd.getQuadCount() == 0) return;
     if (_batchMaterial && !_batchMaterial->sameMaterial(cmd)) flush();
     if (!_batchMaterial) _batchMaterial = &cmd;
-    const size_t at = _batch.size();
     const size_t n = cmd.getQuadCount();
+    _batchQuads += n;
+    if (cmd.isInPlace()) {
+        _runs.push_back(Run{cmd.getQuads(), 0, n});
+        if (_recording) recordCommand(cmd, cmd.getQuads(), n);
+        return;
+    }
+    const size_t at = _batch.size();
     if (_batch.capacity() < at + n) _batch.reserve(std::max(at + n, _batch.capacity() * 2));
     const Mat4& mv = cmd.getModelView();
     const bool affine2d = isAffine2d(mv);
     const V3F_C4B_T2F_Quad* in = cmd.getQuads();
-    for (size_t q = 0; q < n; ++q) {
-        _batch.emplace_back();
-        transformQuad(in[q], mv, affine2d, &_batch.back());
-    }
-    if (_recording) recordCommand(cmd, &_batch[at], cmd.getQuadCount());
+    _batch.resize(at + n);
+    for (size_t q = 0; q < n; ++q) transformQuad(in[q], mv, affine2d, &_batch[at + q]);
+    // Quads that follow each other in the batch are one run.
+    if (!_runs.empty() && !_runs.back().quads && _runs.back().at + _runs.back().count == at)
+        _runs.back().count += n;
+    else
+        _runs.push_back(Run{nullptr, at, n});
+    if (_recording) recordCommand(cmd, &_batch[at], n);
 }
 
 void Renderer::flush() {
-    if (!_batchMaterial || _batch.empty()) {
+    if (!_batchMaterial || _batchQuads == 0) {
         _batchMaterial = nullptr;
         _batch.clear();
+        _runs.clear();
+        _batchQuads = 0;
         return;
     }
     const QuadCommand& m = *_batchMaterial;
@@ -216,10 +220,15 @@ void Renderer::flush() {
     }
     GL::bindTexture(m.getTextureId());
     GL::setBlend(m.getBlendType());
-    GL::drawQuads(_batch.data(), _batch.size());
+    // The batch may have moved while it grew: its runs are found now.
+    _glRuns.clear();
+    for (const Run& r : _runs) _glRuns.push_back(GL::QuadRun{r.quads ? r.quads : &_batch[r.at], r.count});
+    GL::drawQuads(_glRuns.data(), _glRuns.size());
     ++_drawCalls;
-    _drawnQuads += _batch.size();
+    _drawnQuads += _batchQuads;
     _batch.clear();
+    _runs.clear();
+    _batchQuads = 0;
     _batchMaterial = nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/ccTypes.h"
+#include "renderer/CCGL.h"
 #include "renderer/CCGLTypes.h"
 #include "renderer/CCRenderCommand.h"
 
@@ -52,7 +53,18 @@ private:
     std::vector<std::vector<RenderCommand*>> _queues;  // 0 is the main queue
     std::vector<int> _freeQueues;
     std::vector<int> _groupStack;
+    // The pending batch: runs of quads drawn in one call, each either where a
+    // command's in-place quads lie or (quads null) in _batch, which holds the
+    // transformed quads of the other commands.
+    struct Run {
+        const V3F_C4B_T2F_Quad* quads;
+        size_t at;
+        size_t count;
+    };
     std::vector<V3F_C4B_T2F_Quad> _batch;
+    std::vector<Run> _runs;
+    std::vector<GL::QuadRun> _glRuns;
+    size_t _batchQuads = 0;
     const QuadCommand* _batchMaterial = nullptr;
     size_t _drawCalls = 0;
     size_t _drawnQuads = 0;
