@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
                     [&] { return havePeer ? bench::testspriteFps(n, kFrames) : 0.0; });
                 printf("window 960x640, vsync off, %d frames a run; ours spends %.1f%% of its frame in the animation "
                        "update\n",
-                       kFrames, bench::Paired::medianOf(shares) * 100);
-                bench::printHeader("fps");
+                       kFrames, bench::median(shares) * 100);
+                bench::printHeader("frames", "second", pairs);
                 char what[64];
                 snprintf(what, sizeof(what), "%d, testsprite2", n);
                 bench::printRow(what, p, 1);
@@ -182,8 +182,8 @@ int main(int argc, char** argv) {
         }
         printf("headless frame, %d animated sprites (update + visit + sort + batch, no GL), median of %zu runs of 200 "
                "frames: %.3f ms (%.3f-%.3f), %.1f%% in the animation update\n",
-               n, ms.size(), bench::Paired::medianOf(ms), *std::min_element(ms.begin(), ms.end()),
-               *std::max_element(ms.begin(), ms.end()), bench::Paired::medianOf(shares) * 100);
+               n, ms.size(), bench::median(ms), *std::min_element(ms.begin(), ms.end()),
+               *std::max_element(ms.begin(), ms.end()), bench::median(shares) * 100);
     }
     texture->release();
     headless->release();

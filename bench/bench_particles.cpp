@@ -271,7 +271,7 @@ bool measure(GLView* view, bool window, int pairs) {
         if (window) {
             printf("window, %d systems x %d (%d alive), 960x640, vsync off, %d frames a run\n", kSystems, kParticles,
                    drawn, frames);
-            bench::printHeader("fps");
+            bench::printHeader("frames", "second", pairs);
             const bench::Paired p = bench::pairedRuns(
                 pairs, true, [&] { return frames / run(ours, view, frames); },
                 [&] { return frames / run(peer, view, frames); });
@@ -279,7 +279,7 @@ bool measure(GLView* view, bool window, int pairs) {
         } else {
             printf("headless, %d systems x %d (%d alive): frame = update + visit + batch, no GL, %d frames a run\n",
                    kSystems, kParticles, drawn, frames);
-            bench::printHeader("ms");
+            bench::printHeader("ms", "frame", pairs);
             const bench::Paired p = bench::pairedRuns(
                 pairs, false, [&] { return run(ours, view, frames) * 1000 / frames; },
                 [&] { return run(peer, view, frames) * 1000 / frames; });

@@ -232,7 +232,7 @@ bool window(GLView* view, const std::vector<int>& counts, int pairs) {
     const bool haveTestsprite = bench::haveTestsprite();
     bool ok = true;
     printf("window 960x640, vsync off\n");
-    bench::printHeader("fps");
+    bench::printHeader("frames", "second", pairs);
     for (int n : counts) {
         const int frames = windowFrames(n);
         {
@@ -276,7 +276,7 @@ bool headless(int pairs) {
         ok = plainChecked(ours, plain, view);
         printf("headless, %d sprites: frame = move + visit + sort + batch, no GL, %d frames a run\n", kHeadlessSprites,
                kHeadlessFrames);
-        bench::printHeader("ms");
+        bench::printHeader("ms", "frame", pairs);
         const bench::Paired p = bench::pairedRuns(
             pairs, false, [&] { return frameMs(ours, view, kHeadlessFrames); },
             [&] { return frameMs(plain, view, kHeadlessFrames); });

@@ -4,9 +4,10 @@
 // runs on a warmer or a quieter machine), and what is printed is the median
 // of each side and the median of the pairs' ratios with their range. The
 // machine is shared: a ratio differs from another only beyond that range.
-#include <algorithm>
-#include <cstdio>
+#include <string>
 #include <vector>
+
+#include "side_by_side.h"
 
 namespace bench {
 
@@ -22,14 +23,6 @@ struct Paired {
         peer.push_back(q);
         ratio.push_back(o > 0 && q > 0 ? (rate ? o / q : q / o) : 0);
     }
-    static double medianOf(std::vector<double> v) {
-        if (v.empty()) return 0;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-    double minRatio() const { return ratio.empty() ? 0 : *std::min_element(ratio.begin(), ratio.end()); }
-    double maxRatio() const { return ratio.empty() ? 0 : *std::max_element(ratio.begin(), ratio.end()); }
 };
 
 // `ours` and `peer` return one run's figure.
@@ -62,15 +55,9 @@ void pairedRuns(int pairs, Ours&& ours, PeerA&& peerA, PeerB&& peerB, Paired* a,
     }
 }
 
-inline void printHeader(const char* unit) {
-    printf("  %-26s %10s %10s %7s  %s\n", "", "ours", "peer", "ratio", "range of the pairs");
-    printf("  %-26s %10s %10s\n", "", unit, unit);
-}
-
 inline void printRow(const char* what, const Paired& p, int decimals) {
-    printf("  %-26s %10.*f %10.*f %6.2fx  %.2f-%.2f (%zu pairs)\n", what, decimals, Paired::medianOf(p.ours), decimals,
-           Paired::medianOf(p.peer), Paired::medianOf(p.ratio), p.minRatio(), p.maxRatio(), p.ratio.size());
-    fflush(stdout);
+    const std::string note = "   (" + std::to_string(p.ratio.size()) + " pairs)";
+    bench::printRow(what, p.ours, p.peer, p.ratio, note.c_str(), decimals);
 }
 
 }  // namespace bench

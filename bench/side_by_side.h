@@ -26,10 +26,10 @@ inline double secondsOf(const std::function<void(long)>& run, long count) {
 // ratios, with their range (a change is real only beyond it). Returns the
 // median ratio.
 inline double printRow(const char* what, const std::vector<double>& ours, const std::vector<double>& peer,
-                       const std::vector<double>& ratios, const char* note = "") {
+                       const std::vector<double>& ratios, const char* note = "", int decimals = 3) {
     const auto range = std::minmax_element(ratios.begin(), ratios.end());
     const double m = median(ratios);
-    printf("%-28s %12.3f %12.3f %7.2fx  %.2f-%.2f%s\n", what, median(ours), median(peer), m,
+    printf("%-28s %12.*f %12.*f %7.2fx  %.2f-%.2f%s\n", what, decimals, median(ours), decimals, median(peer), m,
            ratios.empty() ? 0.0 : *range.first, ratios.empty() ? 0.0 : *range.second, note);
     fflush(stdout);
     return m;
