@@ -697,6 +697,11 @@ void ResourceMgr::parseResVersionList(char* text, size_t size, ResVersionList& l
     char* lf = strchr(text, '\n');
     static const char kPrefix[] = "[\"data/res/";
     const size_t prefixLength = sizeof(kPrefix) - 1;
+    // An entry's key starts after ["data/ (so it begins with "res/") and
+    // ends before the quote that closes the name; its version starts after
+    // the 'v' and one separator.
+    const size_t keyStart = sizeof("[\"data/") - 1;
+    const ptrdiff_t versionStart = 2;
     for (int lines = 0; lf && lf < end && lines < kMaxVersionListLines; ++lines) {
         char* line = lf + 1;
         char* next = strchr(line, '\n');
@@ -705,9 +710,9 @@ void ResourceMgr::parseResVersionList(char* text, size_t size, ResVersionList& l
             char* bracket = strchr(line, ']');
             if (!bracket || bracket >= next) break;
             char* v = strchr(bracket, 'v');
-            if (!v || next - v < 3) break;
-            std::string key(line + 7, bracket - 1);
-            int value = atoi(v + 2);
+            if (!v || next - v <= versionStart) break;  // the version's first character before the line feed
+            std::string key(line + keyStart, bracket - 1);
+            int value = atoi(v + versionStart);
             if (char* comma = strchr(v, ',')) *comma = '\0';
             list[key] = value;
         }
