@@ -1,7 +1,8 @@
 // The game's ui extensions, headless on driven frames: the joystick's
-// offsets, repeats and glide back, the backgrounds of the loading bar and
-// the text field, the toggle button's looks, and listeners that remove,
-// release, move or replace their own widget while the touch goes on.
+// offsets, repeats and glide back (beside xui's joystick, which moves its
+// thumb alike), the backgrounds of the loading bar and the text field, the
+// toggle button's looks, and listeners that remove, release, move or replace
+// their own widget while the touch goes on.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -156,32 +157,6 @@ TEST_F(UiExtensions, TheJoystickRepeatsAtItsIntervalOnlyWithAListener) {
     touch(TouchInput::Phase::ENDED, 240 - 10, 160);
 }
 
-TEST_F(UiExtensions, TheThumbGlidesBackInAFifthOfASecondUnlessANewTouchStopsIt) {
-    Joystick* j = joystick();
-    touch(TouchInput::Phase::BEGAN, 240 + 80, 160);
-    touch(TouchInput::Phase::ENDED, 240 + 80, 160);  // the glide starts in this frame's input
-    // Frames of 0.05 s: four of them bring it home.
-    std::vector<float> xs;
-    for (int i = 0; i < 5; ++i) {
-        frame();
-        xs.push_back(thumbOffset(j).x);
-    }
-    EXPECT_GT(xs[0], xs[1]);
-    EXPECT_GT(xs[1], xs[2]);
-    EXPECT_NEAR(xs[3], 0, 1e-3);
-    EXPECT_NEAR(xs[4], 0, 1e-3);
-
-    // A new touch during the glide: the thumb jumps and stays.
-    touch(TouchInput::Phase::BEGAN, 240 + 80, 160);
-    touch(TouchInput::Phase::ENDED, 240 + 80, 160);
-    frame();
-    touch(TouchInput::Phase::BEGAN, 240, 160 - 50);
-    EXPECT_EQ(thumbOffset(j), Vec2(0, -50));
-    for (int i = 0; i < 5; ++i) frame();
-    EXPECT_EQ(thumbOffset(j), Vec2(0, -50));
-    touch(TouchInput::Phase::ENDED, 240, 160 - 50);
-}
-
 // A script may take the thumb and the background away (they are ordinary
 // children, tags 0 and -1); the joystick keeps them and goes on moving,
 // loading and reporting with them.
@@ -232,6 +207,7 @@ TEST_F(UiExtensions, TheJoystickKeepsWorkingAfterItsSpritesWereTakenAway) {
 // the rim, one glide home) but claim touches and end differently: the first
 // only inside its circle and with a zero offset, the second anywhere on its
 // rectangle and with the thumb's last offset.
+
 // "BEGAN 30,40" and so on, rounded; a thumb at a position divided by a zero
 // distance reads "nan".
 std::string joystickLine(int type, float dx, float dy) {
@@ -320,17 +296,18 @@ TEST_F(UiExtensions, BothJoysticksClampAlikeAndKeepTheirOwnHitTestsAndEndOffsets
     }
 }
 
-// The glide home takes a fifth of a second on both, frame for frame the
-// same, and a new touch stops it on both.
-TEST_F(UiExtensions, BothJoysticksGlideHomeAlikeUntilANewTouchStopsIt) {
+// The glide home takes a fifth of a second, frame for frame the same on both
+// joysticks, and a new touch stops it on both.
+TEST_F(UiExtensions, TheThumbGlidesBackInAFifthOfASecondUnlessANewTouchStopsIt) {
     std::vector<float> glides[2];
     for (int kind = 0; kind < 2; ++kind) {
         SCOPED_TRACE(kJoystickKinds[kind]);
         scene->removeAllChildren();
         AnyJoystick j(kind == 1, scene, bg_, thumb_);
         touch(TouchInput::Phase::BEGAN, 240 + 80, 160);
-        touch(TouchInput::Phase::ENDED, 240 + 80, 160);
-        for (int i = 0; i < 5; ++i) {  // frames of 0.05 s
+        touch(TouchInput::Phase::ENDED, 240 + 80, 160);  // the glide starts in this frame's input
+        // Frames of 0.05 s: four of them bring it home.
+        for (int i = 0; i < 5; ++i) {
             frame();
             glides[kind].push_back(j.thumbOffset().x);
         }
@@ -343,7 +320,9 @@ TEST_F(UiExtensions, BothJoysticksGlideHomeAlikeUntilANewTouchStopsIt) {
         touch(TouchInput::Phase::BEGAN, 240 + 80, 160);
         touch(TouchInput::Phase::ENDED, 240 + 80, 160);
         frame();
+        // A new touch during the glide: the thumb jumps and stays.
         touch(TouchInput::Phase::BEGAN, 240, 160 - 50);
+        EXPECT_EQ(j.thumbOffset(), Vec2(0, -50));
         for (int i = 0; i < 5; ++i) frame();
         EXPECT_EQ(j.thumbOffset(), Vec2(0, -50));
         touch(TouchInput::Phase::ENDED, 240, 160 - 50);
