@@ -36,7 +36,7 @@ intptr_t CWin32InputBox::InputBox(const char* title, const char* prompt, char* r
                                   bool /*multiLine*/, void* /*owner*/) {
     if (!result || resultSize == 0) {
         fprintf(stderr, "InputBox: no result buffer, cancelled\n");
-        return 0;
+        return kCancelled;
     }
     Dialog run;
     {
@@ -45,12 +45,12 @@ intptr_t CWin32InputBox::InputBox(const char* title, const char* prompt, char* r
     }
     if (!run) {
         fprintf(stderr, "InputBox: no window to show the dialog in, cancelled\n");
-        return 0;
+        return kCancelled;
     }
     std::string text(result, strnlen(result, resultSize));
-    if (run(title ? title : "", prompt ? prompt : "", text) != 1) return 0;
+    if (run(title ? title : "", prompt ? prompt : "", text) != kConfirmed) return kCancelled;
     const std::string kept = os::truncateUtf8(text, resultSize - 1);
     memcpy(result, kept.data(), kept.size());
     result[kept.size()] = '\0';
-    return 1;
+    return kConfirmed;
 }

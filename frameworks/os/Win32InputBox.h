@@ -6,20 +6,25 @@
 
 class CWin32InputBox {
 public:
+    // What the dialog answers.
+    static constexpr int kCancelled = 0;
+    static constexpr int kConfirmed = 1;
+
     // Shows `prompt` under `title` with the text already in `result` (up to
     // its first zero byte or `resultSize` bytes) and waits until the user
-    // confirms (1: the entered text is in `result`, at most resultSize - 1
-    // bytes and a zero byte, cut at a whole UTF-8 character) or cancels (0:
-    // `result` unchanged). Main thread only; modal: no frame of the game runs
-    // meanwhile. Without a window and without a test answer it cancels.
+    // confirms (kConfirmed: the entered text is in `result`, at most
+    // resultSize - 1 bytes and a zero byte, cut at a whole UTF-8 character)
+    // or cancels (kCancelled: `result` unchanged). Main thread only; modal:
+    // no frame of the game runs meanwhile. Without a window and without a
+    // test answer it cancels.
     // `multiLine` and `owner` are accepted for the callers' sake: the dialog
     // is always one line in the game's own window.
     static intptr_t InputBox(const char* title, const char* prompt, char* result, uint32_t resultSize,
                              bool multiLine = false, void* owner = nullptr);
 
     // The dialog: gets the title, the prompt and the text to start with;
-    // returns 1 with the entered text in `text`, or 0. The engine's window
-    // installs one while it exists.
+    // returns kConfirmed with the entered text in `text`, or kCancelled. The
+    // engine's window installs one while it exists.
     using Dialog = std::function<int(const std::string& title, const std::string& prompt, std::string& text)>;
     static void setDialog(Dialog dialog);
 

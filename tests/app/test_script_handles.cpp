@@ -153,4 +153,12 @@ TEST_F(ScriptHandles, AConsoleCommandAddedAgainHoldsOneFunction) {
     EXPECT_EQ(handlersHeld(), before + 1);
 }
 
+// The scripts see the render-group ids and zone types by the numbers the
+// scene and the map use.
+TEST_F(ScriptHandles, TheGlobalConstantsKeepTheirNumbers) {
+    EXPECT_EQ(run("return table.concat({GRQ_TERRAIN, GRQ_BLOCK, GRQ_SHADOW, GRQ_SCENE_OBJ, GRQ_DEFAULT_PS, GRQ_UI, "
+                  "GRQ_UI_UP, ZONE_TYPE_BLOCK, ZONE_TYPE_WAY, ZONE_TYPE_SAFE}, ' ')"),
+              "10 20 30 40 50 60 70 48 49 50");
+}
+
 }  // namespace

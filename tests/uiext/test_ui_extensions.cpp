@@ -1,9 +1,11 @@
 // The game's ui extensions, headless on driven frames: the joystick's
-// offsets, repeats and glide back, the backgrounds of the loading bar and
-// the text field, the toggle button's looks, and listeners that remove,
-// release, move or replace their own widget while the touch goes on.
+// offsets, repeats and glide back (beside xui's joystick, which moves its
+// thumb alike), the backgrounds of the loading bar and the text field, the
+// toggle button's looks, and listeners that remove, release, move or replace
+// their own widget while the touch goes on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "ui/extensions/RichTextEx.h"
 #include "ui/extensions/TextFieldEx.h"
 #include "ui/extensions/ToggleButton.h"
+#include "ui/xui/XJoystick.h"
 
 using namespace cocos2d;
 using ui::Joystick;
@@ -154,32 +157,6 @@ TEST_F(UiExtensions, TheJoystickRepeatsAtItsIntervalOnlyWithAListener) {
     touch(TouchInput::Phase::ENDED, 240 - 10, 160);
 }
 
-TEST_F(UiExtensions, TheThumbGlidesBackInAFifthOfASecondUnlessANewTouchStopsIt) {
-    Joystick* j = joystick();
-    touch(TouchInput::Phase::BEGAN, 240 + 80, 160);
-    touch(TouchInput::Phase::ENDED, 240 + 80, 160);  // the glide starts in this frame's input
-    // Frames of 0.05 s: four of them bring it home.
-    std::vector<float> xs;
-    for (int i = 0; i < 5; ++i) {
-        frame();
-        xs.push_back(thumbOffset(j).x);
-    }
-    EXPECT_GT(xs[0], xs[1]);
-    EXPECT_GT(xs[1], xs[2]);
-    EXPECT_NEAR(xs[3], 0, 1e-3);
-    EXPECT_NEAR(xs[4], 0, 1e-3);
-
-    // A new touch during the glide: the thumb jumps and stays.
-    touch(TouchInput::Phase::BEGAN, 240 + 80, 160);
-    touch(TouchInput::Phase::ENDED, 240 + 80, 160);
-    frame();
-    touch(TouchInput::Phase::BEGAN, 240, 160 - 50);
-    EXPECT_EQ(thumbOffset(j), Vec2(0, -50));
-    for (int i = 0; i < 5; ++i) frame();
-    EXPECT_EQ(thumbOffset(j), Vec2(0, -50));
-    touch(TouchInput::Phase::ENDED, 240, 160 - 50);
-}
-
 // A script may take the thumb and the background away (they are ordinary
 // children, tags 0 and -1); the joystick keeps them and goes on moving,
 // loading and reporting with them.
@@ -224,6 +201,133 @@ TEST_F(UiExtensions, TheJoystickKeepsWorkingAfterItsSpritesWereTakenAway) {
             p->release();
         }
     }
+}
+
+// The engine-ui joystick and xui's one move their thumbs alike (one clamp to
+// the rim, one glide home) but claim touches and end differently: the first
+// only inside its circle and with a zero offset, the second anywhere on its
+// rectangle and with the thumb's last offset.
+
+// "BEGAN 30,40" and so on, rounded; a thumb at a position divided by a zero
+// distance reads "nan".
+std::string joystickLine(int type, float dx, float dy) {
+    static const char* names[] = {"BEGAN", "HOLDING", "ENDED"};
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %.0f,%.0f", names[type], dx + 0.0f, dy + 0.0f);
+    return text;
+}
+
+// One of each joystick at (240, 160), 200 x 200 with radius 100, behind one
+// face, so that a table row runs on both.
+class AnyJoystick {
+public:
+    AnyJoystick(bool xuiKind, Node* scene, const std::string& bg, const std::string& thumb) {
+        Node* node = nullptr;
+        if (xuiKind) {
+            _xui = xui::XJoystick::create(bg, thumb, false);
+            _xui->setEventInterval(10);  // no repeat here
+            _xui->addJoystickEventListener(
+                [this](Ref*, xui::JoystickEventType t, float dx, float dy) { heard(static_cast<int>(t), dx, dy); });
+            node = _xui;
+        } else {
+            _ui = Joystick::create(bg, thumb);
+            _ui->setEventInterval(10);
+            _ui->addEventListener(
+                [this](Ref*, Joystick::JoystickEventType t, float dx, float dy) { heard(static_cast<int>(t), dx, dy); });
+            node = _ui;
+        }
+        node->setPosition(Vec2(240, 160));
+        scene->addChild(node);
+    }
+    void setRadius(float r) { _xui ? _xui->setRadius(r) : _ui->setRadius(r); }
+    Vec2 thumbOffset() const {
+        return _xui ? _xui->getThumbSprite()->getPosition() - _xui->getCentre()
+                    : _ui->getThumbSprite()->getPosition() - _ui->getCenter();
+    }
+    std::vector<std::string> lines;
+
+private:
+    void heard(int type, float dx, float dy) { lines.push_back(joystickLine(type, dx, dy)); }
+    Joystick* _ui = nullptr;
+    xui::XJoystick* _xui = nullptr;
+};
+
+const char* const kJoystickKinds[] = {"ccui.Joystick", "xui.XJoystick"};
+
+TEST_F(UiExtensions, BothJoysticksClampAlikeAndKeepTheirOwnHitTestsAndEndOffsets) {
+    using Lines = std::vector<std::string>;
+    const struct Row {
+        const char* name;
+        float radius;        // 100, the background's, unless set
+        Vec2 began, moved;   // offsets from the centre; moved equal to began: no move
+        Vec2 thumb[2];       // after the move, ccui then xui
+        Lines heard[2];
+    } rows[] = {
+        {"inside", 100, {30, 40}, {30, 40}, {{30, 40}, {30, 40}},
+         {{"BEGAN 30,40", "ENDED 0,0"}, {"BEGAN 30,40", "ENDED 30,40"}}},
+        {"dragged past the rim", 100, {60, 0}, {150, 0}, {{100, 0}, {100, 0}},
+         {{"BEGAN 60,0", "ENDED 0,0"}, {"BEGAN 60,0", "ENDED 100,0"}}},
+        {"dragged down past the rim", 100, {0, -20}, {0, -140}, {{0, -100}, {0, -100}},
+         {{"BEGAN 0,-20", "ENDED 0,0"}, {"BEGAN 0,-20", "ENDED 0,-100"}}},
+        // Inside the square, outside the circle: only xui claims it, and
+        // clamps it onto the rim.
+        {"corner", 100, {90, 90}, {90, 90}, {{0, 0}, {70.710678f, 70.710678f}},
+         {{}, {"BEGAN 71,71", "ENDED 71,71"}}},
+        {"radius 0", 0, {30, 40}, {30, 40}, {{0, 0}, {0, 0}}, {{}, {"BEGAN 0,0", "ENDED 0,0"}}},
+        // ccui keeps a negative radius (and claims the centre with it); xui
+        // stores 0. The centre stays the centre for both.
+        {"negative radius, on the centre", -5, {0, 0}, {0, 0}, {{0, 0}, {0, 0}},
+         {{"BEGAN 0,0", "ENDED 0,0"}, {"BEGAN 0,0", "ENDED 0,0"}}},
+    };
+    for (const Row& row : rows) {
+        for (int kind = 0; kind < 2; ++kind) {
+            SCOPED_TRACE(std::string(row.name) + ", " + kJoystickKinds[kind]);
+            scene->removeAllChildren();
+            AnyJoystick j(kind == 1, scene, bg_, thumb_);
+            if (row.radius != 100) j.setRadius(row.radius);
+            touch(TouchInput::Phase::BEGAN, 240 + row.began.x, 160 + row.began.y);
+            if (row.moved != row.began) touch(TouchInput::Phase::MOVED, 240 + row.moved.x, 160 + row.moved.y);
+            const Vec2 thumb = j.thumbOffset();
+            EXPECT_NEAR(thumb.x, row.thumb[kind].x, 1e-3);
+            EXPECT_NEAR(thumb.y, row.thumb[kind].y, 1e-3);
+            touch(TouchInput::Phase::ENDED, 240 + row.moved.x, 160 + row.moved.y);
+            EXPECT_EQ(j.lines, row.heard[kind]);
+        }
+    }
+}
+
+// The glide home takes a fifth of a second, frame for frame the same on both
+// joysticks, and a new touch stops it on both.
+TEST_F(UiExtensions, TheThumbGlidesBackInAFifthOfASecondUnlessANewTouchStopsIt) {
+    std::vector<float> glides[2];
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kJoystickKinds[kind]);
+        scene->removeAllChildren();
+        AnyJoystick j(kind == 1, scene, bg_, thumb_);
+        touch(TouchInput::Phase::BEGAN, 240 + 80, 160);
+        touch(TouchInput::Phase::ENDED, 240 + 80, 160);  // the glide starts in this frame's input
+        // Frames of 0.05 s: four of them bring it home.
+        for (int i = 0; i < 5; ++i) {
+            frame();
+            glides[kind].push_back(j.thumbOffset().x);
+        }
+        EXPECT_GT(glides[kind][0], glides[kind][1]);
+        EXPECT_GT(glides[kind][1], glides[kind][2]);
+        EXPECT_GT(glides[kind][2], 0.0f);
+        EXPECT_NEAR(glides[kind][3], 0, 1e-3);
+        EXPECT_NEAR(glides[kind][4], 0, 1e-3);
+
+        touch(TouchInput::Phase::BEGAN, 240 + 80, 160);
+        touch(TouchInput::Phase::ENDED, 240 + 80, 160);
+        frame();
+        // A new touch during the glide: the thumb jumps and stays.
+        touch(TouchInput::Phase::BEGAN, 240, 160 - 50);
+        EXPECT_EQ(j.thumbOffset(), Vec2(0, -50));
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(j.thumbOffset(), Vec2(0, -50));
+        touch(TouchInput::Phase::ENDED, 240, 160 - 50);
+    }
+    EXPECT_EQ(glides[0], glides[1]);
 }
 
 TEST_F(UiExtensions, TextureTypeOneUsesAFrameAndFallsBackToTheFile) {

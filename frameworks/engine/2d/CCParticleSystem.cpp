@@ -161,7 +161,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& di
         return false;
     }
     const int emitterType = static_cast<int>(number(d, "emitterType"));
-    if (emitterType != 0 && emitterType != 1) {
+    if (emitterType != static_cast<int>(Mode::GRAVITY) && emitterType != static_cast<int>(Mode::RADIUS)) {
         log("ParticleSystem: %s has the unknown emitterType %d", name, emitterType);
         return false;
     }
@@ -193,7 +193,7 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& di
     setPosition(number(d, "sourcePositionx"), number(d, "sourcePositiony"));
     _posVar = Vec2(number(d, "sourcePositionVariancex"), number(d, "sourcePositionVariancey"));
 
-    _emitterMode = emitterType == 1 ? Mode::RADIUS : Mode::GRAVITY;
+    _emitterMode = static_cast<Mode>(emitterType);
     _modeA.gravity = Vec2(number(d, "gravityx"), number(d, "gravityy"));
     _modeA.speed = number(d, "speed");
     _modeA.speedVar = number(d, "speedVariance");
@@ -209,9 +209,10 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& di
     _modeB.rotatePerSecondVar = number(d, "rotatePerSecondVariance");
 
     const int positionType = static_cast<int>(number(d, "positionType"));
-    _positionType = positionType == 1   ? PositionType::RELATIVE
-                    : positionType == 2 ? PositionType::GROUPED
-                                        : PositionType::FREE;
+    // An unknown position type is free.
+    const bool knownPosition = positionType == static_cast<int>(PositionType::RELATIVE) ||
+                               positionType == static_cast<int>(PositionType::GROUPED);
+    _positionType = knownPosition ? static_cast<PositionType>(positionType) : PositionType::FREE;
     _yCoordFlipped = number(d, "yCoordFlipped", 1) != 0;
 
     if (d.find("blendFuncSource") != d.end() || d.find("blendFuncDestination") != d.end()) {

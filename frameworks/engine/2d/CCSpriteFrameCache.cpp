@@ -15,6 +15,11 @@ namespace cocos2d {
 
 namespace {
 
+// The sheet formats a property list's metadata names: the oldest one's
+// frames give x, y, width and height apart; formats 1 and 2 give rectangle
+// strings (2 adds rotation); format 3 gives texture rectangles with aliases.
+enum SheetFormat { SHEET_OLDEST = 0, SHEET_RECTS = 1, SHEET_ROTATED_RECTS = 2, SHEET_TEXTURE_RECTS = 3 };
+
 SpriteFrameCache* s_sharedSpriteFrameCache = nullptr;
 
 const ValueMap& mapAt(const ValueMap& map, const char* key) {
@@ -128,9 +133,9 @@ void SpriteFrameCache::clearPlistValueMap() { plistValueMaps.clear(); }
 void SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture) {
     const ValueMap& frames = mapAt(dictionary, "frames");
     // A sheet without metadata is in the oldest format.
-    int format = 0;
+    int format = SHEET_OLDEST;
     if (dictionary.count("metadata")) format = valueAt(mapAt(dictionary, "metadata"), "format").asInt();
-    if (format < 0 || format > 3) {
+    if (format < SHEET_OLDEST || format > SHEET_TEXTURE_RECTS) {
         log("cocos2d: SpriteFrameCache: format %d is not supported for SpriteFrameCache "
             "addSpriteFramesWithDictionary:textureFilename:",
             format);
@@ -143,7 +148,7 @@ void SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
         if (_spriteFrames.count(name)) continue;  // a frame already registered stays
 
         SpriteFrame* spriteFrame = nullptr;
-        if (format == 0) {
+        if (format == SHEET_OLDEST) {
             const Rect rect(valueAt(frame, "x").asFloat(), valueAt(frame, "y").asFloat(),
                             valueAt(frame, "width").asFloat(), valueAt(frame, "height").asFloat());
             const Vec2 offset(valueAt(frame, "offsetX").asFloat(), valueAt(frame, "offsetY").asFloat());
@@ -157,9 +162,9 @@ void SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,
             spriteFrame = SpriteFrame::createWithTexture(
                 texture, rect, false, offset,
                 Size(static_cast<float>(originalWidth), static_cast<float>(originalHeight)));
-        } else if (format == 1 || format == 2) {
+        } else if (format == SHEET_RECTS || format == SHEET_ROTATED_RECTS) {
             const Rect rect = rectOf(frame, "frame", name);
-            const bool rotated = format == 2 && valueAt(frame, "rotated").asBool();
+            const bool rotated = format == SHEET_ROTATED_RECTS && valueAt(frame, "rotated").asBool();
             spriteFrame = SpriteFrame::createWithTexture(texture, rect, rotated, pointOf(frame, "offset", name),
                                                          sizeOf(frame, "sourceSize", name));
         } else {

@@ -6,6 +6,7 @@
 #include "2d/CCLayer.h"
 #include "base/CCDirector.h"
 #include "base/ccLog.h"
+#include "os/Win32InputBox.h"
 #include "platform/CCGLView.h"
 #include "renderer/CCRenderer.h"
 
@@ -102,25 +103,25 @@ int runInputBoxDialog(const std::string& title, const std::string& prompt, std::
     GLView* view = director->getOpenGLView();
     if (!view || view->isHeadless()) {
         log("InputBox: no window to show the dialog in, cancelled");
-        return 0;
+        return CWin32InputBox::kCancelled;
     }
     if (s_dialogOpen) {
         log("InputBox: a dialog is already open, cancelled");
-        return 0;
+        return CWin32InputBox::kCancelled;
     }
     s_dialogOpen = true;
     view->retain();
 
     std::string edited = text;
     bool done = false;
-    int answer = 0;
+    int answer = CWin32InputBox::kCancelled;
     view->setModalKeyHandler([&](ModalKey key, const std::string& typed) {
         if (done) return;
         switch (key) {
         case ModalKey::TEXT: edited += typed; break;
         case ModalKey::BACKSPACE: popCharacter(edited); break;
-        case ModalKey::ENTER: done = true; answer = 1; break;
-        case ModalKey::ESCAPE: done = true; answer = 0; break;
+        case ModalKey::ENTER: done = true; answer = CWin32InputBox::kConfirmed; break;
+        case ModalKey::ESCAPE: done = true; answer = CWin32InputBox::kCancelled; break;
         }
     });
     InputBoxDialog dialog(view, title, prompt);
@@ -135,7 +136,7 @@ int runInputBoxDialog(const std::string& title, const std::string& prompt, std::
     view->setModalKeyHandler(nullptr);
     view->release();
     s_dialogOpen = false;
-    if (answer == 1) text = edited;
+    if (answer == CWin32InputBox::kConfirmed) text = edited;
     return answer;
 }
 

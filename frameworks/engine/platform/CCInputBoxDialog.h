@@ -5,8 +5,9 @@ namespace cocos2d {
 
 // The game's modal text-entry dialog, drawn in the director's window: a
 // nested loop that reads the window's events and draws only the dialog (no
-// scheduler tick, no scene) until Enter (1, the text in `text`) or Escape or
-// the window's close (0). Without a window it logs and cancels.
+// scheduler tick, no scene) until Enter (CWin32InputBox::kConfirmed, the text
+// in `text`) or Escape or the window's close (CWin32InputBox::kCancelled).
+// Without a window it logs and cancels.
 int runInputBoxDialog(const std::string& title, const std::string& prompt, std::string& text);
 
 }  // namespace cocos2d

@@ -116,25 +116,25 @@ void Button::onSizeChanged() {
     if (_titleRenderer) _titleRenderer->setPosition(centre);
 }
 
-void Button::showLook(int look) {
+void Button::showLook(Look look) {
     if (!_buttonNormalRenderer) return;
     // Without its own image the pressed and disabled looks show the normal one.
-    const bool pressed = look == 1 && _pressedTextureLoaded;
-    const bool disabled = look == 2 && _disabledTextureLoaded;
+    const bool pressed = look == LOOK_PRESSED && _pressedTextureLoaded;
+    const bool disabled = look == LOOK_DISABLED && _disabledTextureLoaded;
     _buttonNormalRenderer->setVisible(!pressed && !disabled);
     _buttonClickedRenderer->setVisible(pressed);
     _buttonDisableRenderer->setVisible(disabled);
 }
 
 int Button::getShownLook() const {
-    if (_buttonClickedRenderer && _buttonClickedRenderer->isVisible()) return 1;
-    if (_buttonDisableRenderer && _buttonDisableRenderer->isVisible()) return 2;
-    return 0;
+    if (_buttonClickedRenderer && _buttonClickedRenderer->isVisible()) return LOOK_PRESSED;
+    if (_buttonDisableRenderer && _buttonDisableRenderer->isVisible()) return LOOK_DISABLED;
+    return LOOK_NORMAL;
 }
 
-void Button::onPressStateChangedToNormal() { showLook(0); }
-void Button::onPressStateChangedToPressed() { showLook(1); }
-void Button::onPressStateChangedToDisabled() { showLook(2); }
+void Button::onPressStateChangedToNormal() { showLook(LOOK_NORMAL); }
+void Button::onPressStateChangedToPressed() { showLook(LOOK_PRESSED); }
+void Button::onPressStateChangedToDisabled() { showLook(LOOK_DISABLED); }
 
 }  // namespace ui
 }  // namespace cocos2d

@@ -38,7 +38,9 @@ public:
 
     Size getVirtualRendererSize() const override;
     Node* getVirtualRenderer() override;
-    // Which look shows now: 0 normal, 1 pressed, 2 disabled.
+    // The three looks a button shows by its press state.
+    enum Look { LOOK_NORMAL = 0, LOOK_PRESSED = 1, LOOK_DISABLED = 2 };
+    // Which look shows now, a Look.
     int getShownLook() const;
 
 protected:
@@ -48,7 +50,7 @@ protected:
     void onPressStateChangedToPressed() override;
     void onPressStateChangedToDisabled() override;
     void createTitleRenderer();
-    void showLook(int look);
+    void showLook(Look look);
 
     Retained<Sprite> _buttonNormalRenderer;
     Retained<Sprite> _buttonClickedRenderer;

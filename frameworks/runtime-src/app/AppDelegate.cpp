@@ -72,9 +72,9 @@ void AppDelegate::update(float dt) {
     }
     HttpManager::getInstance()->release();
     AdapterToLua::getInstance()->callUpdateHandler(dt);
-    if (gameClock > lastCleanupTime + 1.0) {
+    if (gameClock > lastCleanupTime + kCleanupIntervalSeconds) {
         lastCleanupTime = gameClock;
-        runCleanupStep(cleanupRotation % 3);
+        runCleanupStep(cleanupRotation % kCleanupSteps);
         ++cleanupRotation;
     }
 }
@@ -84,9 +84,9 @@ void AppDelegate::runCleanupStep(int step) {
     // holds any more and that have aged past its delay. The caches join the
     // rotation in this order: animations, resources, textures.
     switch (step) {
-    case 0: AnimateInfoCache::getInstance()->clearUnused(true); break;
-    case 1: ResourceMgr::getInstance()->clearUnused(true); break;
-    case 2:
+    case CLEANUP_ANIMATIONS: AnimateInfoCache::getInstance()->clearUnused(true); break;
+    case CLEANUP_RESOURCES: ResourceMgr::getInstance()->clearUnused(true); break;
+    case CLEANUP_TEXTURES:
         if (TextureCache* cache = Director::getInstance()->getTextureCache()) cache->clearDated();
         break;
     default: break;

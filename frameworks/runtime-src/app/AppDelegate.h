@@ -22,6 +22,11 @@ public:
     double getLastCleanupTime() const { return lastCleanupTime; }
 
     static constexpr int kConsolePort = 49492;
+    // The cleanup runs one cleaner a step, at most once a second, in this
+    // rotation.
+    enum CleanupStep { CLEANUP_ANIMATIONS = 0, CLEANUP_RESOURCES = 1, CLEANUP_TEXTURES = 2 };
+    static constexpr int kCleanupSteps = 3;
+    static constexpr double kCleanupIntervalSeconds = 1.0;
 
 private:
     void restart();

@@ -12,6 +12,8 @@
 #include "renderer/CCTexture2D.h"
 #include "resource/ResourceMgr.h"
 #include "scene/AnimateSprite.h"
+#include "scene/GameMap.h"
+#include "scene/GameScene.h"
 #include "ui/extensions/Joystick.h"
 #include "bindings/lua_registration.h"
 #include "scripting/CCLuaEngine.h"
@@ -397,16 +399,16 @@ int register_all_client_manual(lua_State* L) {
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     // Render-group ids and zone types shared by the scene and the scripts.
-    tolua_constant(L, "GRQ_TERRAIN", 10);
-    tolua_constant(L, "GRQ_BLOCK", 20);
-    tolua_constant(L, "GRQ_SHADOW", 30);
-    tolua_constant(L, "GRQ_SCENE_OBJ", 40);
-    tolua_constant(L, "GRQ_DEFAULT_PS", 50);
-    tolua_constant(L, "GRQ_UI", 60);
-    tolua_constant(L, "GRQ_UI_UP", 70);
-    tolua_constant(L, "ZONE_TYPE_BLOCK", 48);
-    tolua_constant(L, "ZONE_TYPE_WAY", 49);
-    tolua_constant(L, "ZONE_TYPE_SAFE", 50);
+    tolua_constant(L, "GRQ_TERRAIN", GRQ_TERRAIN);
+    tolua_constant(L, "GRQ_BLOCK", GRQ_BLOCK);
+    tolua_constant(L, "GRQ_SHADOW", GRQ_SHADOW);
+    tolua_constant(L, "GRQ_SCENE_OBJ", GRQ_SCENE_OBJ);
+    tolua_constant(L, "GRQ_DEFAULT_PS", GRQ_DEFAULT_PS);
+    tolua_constant(L, "GRQ_UI", GRQ_UI);
+    tolua_constant(L, "GRQ_UI_UP", GRQ_UI_UP);
+    tolua_constant(L, "ZONE_TYPE_BLOCK", ZONE_TYPE_BLOCK);
+    tolua_constant(L, "ZONE_TYPE_WAY", ZONE_TYPE_WAY);
+    tolua_constant(L, "ZONE_TYPE_SAFE", ZONE_TYPE_SAFE);
     tolua_endmodule(L);
 
     extendAdapterToLua(L);

@@ -64,27 +64,27 @@ GameNetManager::~GameNetManager() {
 
 int GameNetManager::connect(const char* ip, unsigned short port, int timeoutMs) {
     NetID id = INVALID_NETID;
-    return _service->connect(ip, port, id, timeoutMs) ? id : -1;
+    return _service->connect(ip, port, id, timeoutMs) ? id : kNoId;
 }
 
 int GameNetManager::connectInt(unsigned int ip, unsigned short port, int timeoutMs) {
     NetID id = INVALID_NETID;
-    return _service->connectInt(ip, port, id, timeoutMs) ? id : -1;
+    return _service->connectInt(ip, port, id, timeoutMs) ? id : kNoId;
 }
 
 int GameNetManager::connectAsyn(const char* host, unsigned short port, int timeoutMs) {
-    int requestId = -1;
-    return _service->connectAsyn(host, port, requestId, timeoutMs) ? requestId : -1;
+    int requestId = kNoId;
+    return _service->connectAsyn(host, port, requestId, timeoutMs) ? requestId : kNoId;
 }
 
 int GameNetManager::connectAsynInt(unsigned int ip, unsigned short port, int timeoutMs) {
-    int requestId = -1;
-    return _service->connectAsynInt(ip, port, requestId, timeoutMs) ? requestId : -1;
+    int requestId = kNoId;
+    return _service->connectAsynInt(ip, port, requestId, timeoutMs) ? requestId : kNoId;
 }
 
 int GameNetManager::listen(unsigned short port, int backlog, const char* ip) {
     NetID id = INVALID_NETID;
-    return _service->listen(port, backlog, id, ip) ? id : -1;
+    return _service->listen(port, backlog, id, ip) ? id : kNoId;
 }
 
 void GameNetManager::disconnect(int netId) { _service->disconnect(netId); }

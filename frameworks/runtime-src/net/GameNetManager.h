@@ -16,10 +16,13 @@ public:
     // The singleton when it exists, without creating it.
     static GameNetManager* getInstanceIfCreated();
 
-    // Blocking connects: the network id, or -1.
+    // What a connect or listen that failed at once gives instead of an id.
+    static constexpr int kNoId = -1;
+
+    // Blocking connects: the network id, or kNoId.
     int connect(const char* ip, unsigned short port, int timeoutMs);
     int connectInt(unsigned int ip, unsigned short port, int timeoutMs);
-    // Asynchronous connects: a request id at once (or -1); the connect
+    // Asynchronous connects: a request id at once (or kNoId); the connect
     // handler later receives (success, request id, network id).
     int connectAsyn(const char* host, unsigned short port, int timeoutMs);
     int connectAsynInt(unsigned int ip, unsigned short port, int timeoutMs);

@@ -192,7 +192,8 @@ protected:
     void complete(Item* base, CURLcode result, long code) override {
         auto* item = static_cast<DownloadItem*>(base);
         if (result == CURLE_FILESIZE_EXCEEDED) item->tooLarge = true;
-        bool ok = result == CURLE_OK && code == 200;
+        const bool statusOk = code == httpdetail::kHttpOk;
+        bool ok = result == CURLE_OK && statusOk;
         long long size = -1;
         if (item->file) {
             long long written = ftello(item->file);
@@ -205,7 +206,7 @@ protected:
         }
         if (!ok)
             cocos2d::log("HttpDownloader:download fail: %s (%s, response %ld)", httpdetail::loggableUrl(item->url).c_str(),
-                         httpdetail::failureText(item, result, code == 200), code);
+                         httpdetail::failureText(item, result, statusOk), code);
         clean(item);
         // A copy: the callback may replace itself through setCallback.
         HttpDownloader::Callback callback = _callback;

@@ -63,14 +63,15 @@ protected:
 
     void complete(Item* base, CURLcode result, long code) override {
         auto* item = static_cast<RequestItem*>(base);
-        bool ok = result == CURLE_OK && code == 200;
+        const bool statusOk = code == httpdetail::kHttpOk;
+        bool ok = result == CURLE_OK && statusOk;
         long long size = -1;
         if (ok) {
             size = static_cast<long long>(item->response.size());
         } else {
             item->response.clear();
             cocos2d::log("HttpRequester:request %d fail: %s (%s, response %ld)", item->id,
-                         httpdetail::loggableUrl(item->url).c_str(), httpdetail::failureText(item, result, code == 200), code);
+                         httpdetail::loggableUrl(item->url).c_str(), httpdetail::failureText(item, result, statusOk), code);
         }
         clean(item);
         HttpRequester::Callback callback = _callback;

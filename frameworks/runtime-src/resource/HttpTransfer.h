@@ -25,6 +25,11 @@ struct Item {
     bool tooLarge = false;    // the body went past bodyLimit
 };
 
+// The HTTP status a download and a request count as success; an upload
+// succeeds below the first error status.
+constexpr long kHttpOk = 200;
+constexpr long kHttpFirstError = 400;
+
 constexpr long long kDefaultMemoryBodyLimit = 64LL * 1024 * 1024;
 constexpr long long kDefaultFileBodyLimit = 4LL * 1024 * 1024 * 1024;
 

@@ -93,7 +93,7 @@ protected:
     void complete(Item* base, CURLcode result, long code) override {
         auto* item = static_cast<UploadItem*>(base);
         // Any final answer below 400 means the server did not refuse the file.
-        bool responseOk = code > 0 && code < 400;
+        bool responseOk = code > 0 && code < httpdetail::kHttpFirstError;
         bool ok = result == CURLE_OK && responseOk && item->file;
         long long size = -1;
         if (ok) {

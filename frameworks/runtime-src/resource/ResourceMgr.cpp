@@ -161,14 +161,14 @@ void ResourceMgr::unschedule() {
 // ---- requests -----------------------------------------------------------------
 
 unsigned int ResourceMgr::asyncLoadTexture(const std::string& path, const LoadCallback& callback) {
-    return addAsyncLoad(0, path, callback);
+    return addAsyncLoad(LoadType::TEXTURE, path, callback);
 }
 
 unsigned int ResourceMgr::asyncLoadPlist(const std::string& path, const LoadCallback& callback) {
-    return addAsyncLoad(1, path, callback);
+    return addAsyncLoad(LoadType::PLIST, path, callback);
 }
 
-unsigned int ResourceMgr::addAsyncLoad(int type, const std::string& path, const LoadCallback& callback) {
+unsigned int ResourceMgr::addAsyncLoad(LoadType type, const std::string& path, const LoadCallback& callback) {
     unsigned int handle = ++_nextHandle;
     auto waiting = _waiting.find(path);
     if (waiting != _waiting.end()) {
@@ -186,11 +186,11 @@ unsigned int ResourceMgr::addAsyncLoad(int type, const std::string& path, const 
         load->texture = getCachedTexture(path);
         if (load->texture) load->texture->retain();
     }
-    if (type == 1) load->plistInfo = getPlistInfo(path);
+    if (type == LoadType::PLIST) load->plistInfo = getPlistInfo(path);
     schedule();
     ++_pendingCount;
 
-    if (load->texture && (type == 0 || (load->plistInfo && load->plistInfo->loaded))) {
+    if (load->texture && (type == LoadType::TEXTURE || (load->plistInfo && load->plistInfo->loaded))) {
         pushResult(load);  // completes on a coming frame without the disk
         return handle;
     }
@@ -273,7 +273,7 @@ void ResourceMgr::asyncLoadFunc(int /*index*/) {
                 if (!buffer || size <= 0) log("ResourceMgr::asyncLoadFunc readFile fail! %s", load->path.c_str());
             }
             if (buffer && size > 0) {
-                bool parse = load->type == 1 && !load->plistInfo;
+                bool parse = load->type == LoadType::PLIST && !load->plistInfo;
                 SpriteSheetFile::Contents contents =
                     SpriteSheetFile::read(buffer, static_cast<size_t>(size), parse);
                 if (contents.plistInfo) {
@@ -314,23 +314,24 @@ int ResourceMgr::asyncLoadCallBack() {
     LoadInfo* load = nullptr;
     {
         std::lock_guard<std::mutex> lock(_resultLock);
-        if (_resultQueue.empty()) return 9999;
+        if (_resultQueue.empty()) return kEmptyQueueCost;
         load = _resultQueue.front();
         _resultQueue.pop_front();
     }
     bool ok = false;
     Texture2D* texture = load->texture;
     int cost = 0;
-    if (load->type == 1 && !load->plistInfo) {
+    if (load->type == LoadType::PLIST && !load->plistInfo) {
         log("ResourceMgr::asyncLoadCallBack plist_info null path:%s", load->path.c_str());
     } else {
         if (!texture && load->image) {
             long long pixels = static_cast<long long>(load->image->getWidth()) * load->image->getHeight();
-            cost = static_cast<int>(std::max<long long>(1, std::min<long long>(pixels / 1024, 1 << 20)));
+            const long long units = std::min<long long>(pixels / kPixelsPerCostUnit, kMaxTextureCost);
+            cost = static_cast<int>(std::max<long long>(1, units));
             texture = _textureCache->addImage(load->image, load->path);
         }
         if (texture) {
-            if (load->type == 1) addSpriteFrames(texture, load->plistInfo);
+            if (load->type == LoadType::PLIST) addSpriteFrames(texture, load->plistInfo);
             ok = true;
         }
     }
@@ -351,7 +352,7 @@ int ResourceMgr::asyncLoadCallBack() {
         std::vector<CallbackInfo> callers = std::move(waiting->second);
         _waiting.erase(waiting);
         if (load->plistInfo) load->plistInfo->useCount += static_cast<int>(callers.size());
-        if (!callers.empty()) cost += 9;
+        if (!callers.empty()) cost += kDeliveryCost;
         // Every caller gets the same texture, whatever an earlier one did to
         // the texture cache (removed it, cleared everything).
         if (texture) texture->retain();
@@ -362,7 +363,7 @@ int ResourceMgr::asyncLoadCallBack() {
             if (_stopping) break;
             _delivery.next = i + 1;
             if (!callers[i].callback) continue;  // aborted by an earlier caller
-            ++cost;
+            cost += kCallerCost;
             callers[i].callback(load->path, ok, texture);
         }
         _delivery = Delivery();
@@ -696,6 +697,11 @@ void ResourceMgr::parseResVersionList(char* text, size_t size, ResVersionList& l
     char* lf = strchr(text, '\n');
     static const char kPrefix[] = "[\"data/res/";
     const size_t prefixLength = sizeof(kPrefix) - 1;
+    // An entry's key starts after ["data/ (so it begins with "res/") and
+    // ends before the quote that closes the name; its version starts after
+    // the 'v' and one separator.
+    const size_t keyStart = sizeof("[\"data/") - 1;
+    const ptrdiff_t versionStart = 2;
     for (int lines = 0; lf && lf < end && lines < kMaxVersionListLines; ++lines) {
         char* line = lf + 1;
         char* next = strchr(line, '\n');
@@ -704,9 +710,9 @@ void ResourceMgr::parseResVersionList(char* text, size_t size, ResVersionList& l
             char* bracket = strchr(line, ']');
             if (!bracket || bracket >= next) break;
             char* v = strchr(bracket, 'v');
-            if (!v || next - v < 3) break;
-            std::string key(line + 7, bracket - 1);
-            int value = atoi(v + 2);
+            if (!v || next - v <= versionStart) break;  // the version's first character before the line feed
+            std::string key(line + keyStart, bracket - 1);
+            int value = atoi(v + versionStart);
             if (char* comma = strchr(v, ',')) *comma = '\0';
             list[key] = value;
         }

@@ -44,8 +44,12 @@ public:
     // Resource path relative to "data/" (it begins with "res/") -> version.
     using ResVersionList = std::map<std::string, int>;
 
+    // What a load makes of its file; the pending load's type decides for
+    // every caller of its path.
+    enum class LoadType : int { TEXTURE = 0, PLIST = 1 };
+
     struct LoadInfo {
-        int type = 0;  // 0 texture, 1 sheet
+        LoadType type = LoadType::TEXTURE;
         std::string path;  // as requested: the key of every table
         bool found = false;
         int16_t attempts = 0;  // transfers started
@@ -65,7 +69,17 @@ public:
 
     static constexpr int kLoaderThreads = 3;
     static constexpr int kMaxCompletionsPerFrame = 10;
+    // The completion pass spends at most this much cost a frame (it stops
+    // once the sum exceeds it). A load costs a unit per 1,024 pixels it turns
+    // into a texture (at least 1), a delivery to its callers 9 and each
+    // caller 1; an empty result queue costs more than the budget, so that
+    // it ends the pass at once.
     static constexpr int kFrameCostBudget = 265;
+    static constexpr int kPixelsPerCostUnit = 1024;
+    static constexpr int kMaxTextureCost = 1 << 20;  // keeps a huge image's cost in range
+    static constexpr int kDeliveryCost = 9;
+    static constexpr int kCallerCost = 1;
+    static constexpr int kEmptyQueueCost = 9999;
     static constexpr float kIdleUnscheduleSeconds = 10.0f;
     static constexpr int kMaxTransfers = 2;
     static constexpr int kMaxAttempts = 5;
@@ -132,7 +146,7 @@ private:
     ResourceMgr();
     ~ResourceMgr() override;
 
-    unsigned int addAsyncLoad(int type, const std::string& path, const LoadCallback& callback);
+    unsigned int addAsyncLoad(LoadType type, const std::string& path, const LoadCallback& callback);
     void startLoaders();
     void pushRequest(LoadInfo* load);
     void pushResult(LoadInfo* load);

@@ -194,7 +194,7 @@ void AnimateSprite::setStart() {
     if (_started) return;
     _started = true;
     _currLoop = 0;
-    _currFrame = -1;
+    _currFrame = kNoFrame;
     _clearPending = false;
     if (!_updateScheduled) {
         _updateScheduled = true;
@@ -220,7 +220,7 @@ void AnimateSprite::setElapsed(float seconds) {
         setTexture(nullptr);
         // Nothing shows now, so the first frame after the delay is a change
         // even when it is the one shown before.
-        _currFrame = -1;
+        _currFrame = kNoFrame;
     }
 }
 

@@ -60,6 +60,8 @@ public:
     int getHeight() const;
 
     int getCurrLoop() const { return _currLoop; }
+    // The frame shown now, or kNoFrame before the first one shows.
+    static constexpr int kNoFrame = -1;
     int getCurrFrame() const { return _currFrame; }
     int getTotalCount() const { return _totalCount; }
     unsigned int getLoops() const { return _loops; }
@@ -96,7 +98,7 @@ private:
     AnimateInfo* _info = nullptr;
     cocos2d::PendingLoad _load;  // the sheet load under way
     int _currLoop = 0;
-    int _currFrame = -1;
+    int _currFrame = kNoFrame;
     int _totalCount = 0;
     // Unsigned, as the scripts set it: counts above INT_MAX are more loops,
     // not negative ones.

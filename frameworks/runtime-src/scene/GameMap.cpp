@@ -176,7 +176,8 @@ void GameMap::setViewCenterPoint(float x, float y) {
 int GameMap::getZoneInfo(int x, int y) const { return static_cast<signed char>(_data.grid.getCell(x, y)); }
 
 void GameMap::setZoneInfo(int x, int y, int type) {
-    const bool known = (type >= '0' && type <= '2') || (type >= 'a' && type <= 'c');
+    const bool known =
+        (type >= ZONE_TYPE_BLOCK && type <= ZONE_TYPE_SAFE) || (type >= kFirstZoneMark && type <= kLastZoneMark);
     if (!known || !_data.grid.isLoaded() || !_data.grid.contains(x, y)) return;
     _data.zones.emplace(zoneKey(x, y), _data.grid.getCell(x, y));  // keeps the value from before the first change
     _data.grid.setCell(x, y, static_cast<char>(type));

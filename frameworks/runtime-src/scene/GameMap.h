@@ -17,6 +17,14 @@ namespace cocos2d {
 class GameScene;
 class Terrain;
 
+// The logic grid's cell values that the scripts name (Lua constants of the
+// same names, 48 to 50). Every value but ZONE_TYPE_BLOCK is open; the scripts
+// may also set the marks kFirstZoneMark to kLastZoneMark.
+enum ZoneType { ZONE_TYPE_BLOCK = '0', ZONE_TYPE_WAY = '1', ZONE_TYPE_SAFE = '2' };
+constexpr int kFirstZoneMark = 'a';
+constexpr int kLastZoneMark = 'c';
+static_assert(LogicGrid::kBlocked == ZONE_TYPE_BLOCK, "the path finder blocks what the scripts call a block");
+
 // What a map configuration file gives, in pixels and cells.
 struct MapValues {
     int id = 0;
@@ -76,7 +84,7 @@ public:
     // The cell's character, sign-extended; '0' outside the grid and before a
     // load.
     int getZoneInfo(int x, int y) const;
-    // Accepts '0' to '2' and 'a' to 'c'; the first change of a cell keeps its
+    // Accepts the zone types and the marks; the first change of a cell keeps its
     // earlier value for resetZoneInfo.
     void setZoneInfo(int x, int y, int type);
     void resetZoneInfo(int x, int y);

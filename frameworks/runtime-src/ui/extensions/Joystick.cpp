@@ -1,10 +1,8 @@
 #include "ui/extensions/Joystick.h"
 
-#include <cmath>
-
-#include "2d/CCActionInterval.h"
 #include "2d/CCSprite.h"
 #include "base/CCTouch.h"
+#include "ui/JoystickThumb.h"
 
 namespace cocos2d {
 namespace ui {
@@ -63,15 +61,7 @@ void Joystick::loadJoystickTextures(const std::string& name, TextureResType texT
 
 // A joystick made by the script interface's new() has no sprites.
 void Joystick::moveJoystick(const Vec2& point, bool animated) {
-    if (!thumbSprite) return;
-    thumbSprite->stopAllActions();
-    const Vec2 d = point - center;
-    const float dist = std::sqrt(d.x * d.x + d.y * d.y);
-    const Vec2 target = dist > radius ? center + d * (radius / dist) : point;
-    if (animated)
-        thumbSprite->runAction(MoveTo::create(0.2f, target));
-    else
-        thumbSprite->setPosition(target);
+    if (thumbSprite) moveJoystickThumb(thumbSprite, point, center, radius, animated);
 }
 
 void Joystick::sendEvent(JoystickEventType type) {

@@ -112,7 +112,8 @@ void XEditBoxImplWin::openInput() {
     char buffer[kInputBufferSize] = {};
     const std::string offered = os::truncateUtf8(_text, kInputBufferSize - 1);
     std::memcpy(buffer, offered.data(), offered.size());
-    if (CWin32InputBox::InputBox("Input", prompt.c_str(), buffer, kInputBufferSize, false, nullptr) == 1) {
+    const intptr_t answer = CWin32InputBox::InputBox("Input", prompt.c_str(), buffer, kInputBufferSize, false, nullptr);
+    if (answer == CWin32InputBox::kConfirmed) {
         setText(std::string(buffer, strnlen(buffer, kInputBufferSize)));
         _editBox->dispatchEditBoxEvent(XEditBoxEventType::TEXT_CHANGED);
     }

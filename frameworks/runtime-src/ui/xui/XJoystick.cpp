@@ -1,18 +1,12 @@
 #include "XJoystick.h"
 
-#include <cmath>
-
-#include "2d/CCActionInterval.h"
 #include "2d/CCSprite.h"
 #include "base/CCTouch.h"
 #include "XCommon.h"
+#include "ui/JoystickThumb.h"
 
 namespace cocos2d {
 namespace xui {
-
-namespace {
-constexpr float kGlideBackSeconds = 0.2f;
-}
 
 XJoystick* XJoystick::create() {
     auto* j = new XJoystick();
@@ -81,16 +75,7 @@ void XJoystick::onSizeChanged() {
 }
 
 void XJoystick::moveJoystick(const Vec2& point, bool animated) {
-    _thumbSprite->stopAllActions();
-    Vec2 target = point;
-    const Vec2 d = point - _centre;
-    const float distance = std::sqrt(d.x * d.x + d.y * d.y);
-    if (distance > _radius && distance > 0) target = _centre + d * (_radius / distance);
-    if (animated) {
-        _thumbSprite->runAction(MoveTo::create(kGlideBackSeconds, target));
-    } else {
-        _thumbSprite->setPosition(target);
-    }
+    moveJoystickThumb(_thumbSprite, point, _centre, _radius, animated);
 }
 
 bool XJoystick::onTouchBegan(Touch* touch, Event* event) {
