@@ -283,23 +283,26 @@ int main() {
     PlainWrapper plain(16);
     bool checked = checkWrap(rich, plain, runs, 400);
     checked = checkWrap(rich, plain, runs, 520) && checked;
-    float width = 400;
+    // Every unit lays out at both widths, so ours and the peer, taking turns
+    // a unit at a time, lay out the same lines (alternating one width a
+    // layout, ours would always get the wider one with its more pieces).
+    const float widths[] = {400, 520};
     bench::sideBySide("layout", {{"rich text, 2000 runs", [&](long n) {
-                                            for (long k = 0; k < n; ++k) {
-                                                width = width == 400 ? 520 : 400;
-                                                rich->setContentSize(Size(width, 600));
-                                                rich->refreshView();
-                                                PoolManager::getInstance()->getCurrentPool()->clear();
-                                            }
+                                            for (long k = 0; k < n; ++k)
+                                                for (float width : widths) {
+                                                    rich->setContentSize(Size(width, 600));
+                                                    rich->refreshView();
+                                                    PoolManager::getInstance()->getCurrentPool()->clear();
+                                                }
                                         },
                                         [&](long n) {
-                                            for (long k = 0; k < n; ++k) {
-                                                width = width == 400 ? 520 : 400;
-                                                plain.layout(runs, width);
-                                                PoolManager::getInstance()->getCurrentPool()->clear();
-                                            }
+                                            for (long k = 0; k < n; ++k)
+                                                for (float width : widths) {
+                                                    plain.layout(runs, width);
+                                                    PoolManager::getInstance()->getCurrentPool()->clear();
+                                                }
                                         },
-                                        4, 1}},
+                                        2, 2}},
                       5, true);
     rich->release();
 

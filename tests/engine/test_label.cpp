@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "2d/CCFontAtlas.h"
 #include "2d/CCLabel.h"
@@ -19,6 +22,7 @@
 #include "base/CCAutoreleasePool.h"
 #include "base/CCDirector.h"
 #include "base/ccUTF8.h"
+#include "platform/CCFileUtils.h"
 #include "platform/CCGLView.h"
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
@@ -357,6 +361,57 @@ TEST_F(LabelTest, AMissingOrNonFontFileGivesNullOrFalseWithOneLine) {
     EXPECT_EQ(countLines(log.text()), 5u) << log.text();
 }
 
+// A font file found once is not looked for on the disk again until the file
+// layer's answers may change (a purge, new search paths, a pin): a file
+// removed since still makes labels, of the atlas it made, until the purge;
+// a missing file is never remembered, so it is found once it is there; a
+// relative name follows the search paths and pins as the lookup does.
+TEST_F(LabelTest, AFontFileFoundBeforeIsKnownUntilTheFileLayerChanges) {
+    namespace fs = std::filesystem;
+    const std::string dir = ::testing::TempDir() + "label_fonts_" + std::to_string(getpid()) + "/";
+    fs::create_directories(dir + "a");
+    fs::create_directories(dir + "b");
+    const std::string font = dir + "a/font.ttf";
+    auto made = [](const std::string& file) { return Label::createWithTTF("AVAT", file, 20); };
+    {
+        LogCapture log;
+        EXPECT_EQ(made(font), nullptr);
+        EXPECT_EQ(occurrences(log.text(), "Label: the font file \"" + font + "\" was not found"), 1u) << log.text();
+    }
+    fs::copy_file(kDejaVu, font);
+    Label* first = made(font);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getFontAtlas()->getFontPath(), font);
+    fs::remove(font);
+    Label* known = made(font);
+    ASSERT_NE(known, nullptr);
+    EXPECT_EQ(known->getFontAtlas(), first->getFontAtlas());
+    EXPECT_EQ(known->getContentSize(), first->getContentSize());
+    FileUtils::getInstance()->purgeCachedEntries();
+    {
+        LogCapture log;
+        EXPECT_EQ(made(font), nullptr);
+        EXPECT_EQ(occurrences(log.text(), "was not found"), 1u) << log.text();
+    }
+
+    // "font.ttf" is DejaVu in a/ and WenQuanYi in b/.
+    fs::copy_file(kDejaVu, font);
+    fs::copy_file(kZenHei, dir + "b/font.ttf");
+    FileUtils* files = FileUtils::getInstance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setSearchPaths({dir + "a", dir + "b"});
+    EXPECT_EQ(made("font.ttf")->getFontAtlas()->getFontPath(), dir + "a/font.ttf");
+    files->setSearchPaths({dir + "b"});
+    EXPECT_EQ(made("font.ttf")->getFontAtlas()->getFontPath(), dir + "b/font.ttf");
+    files->setFullPathCache("font.ttf", font);
+    EXPECT_EQ(made("font.ttf")->getFontAtlas()->getFontPath(), font);
+    files->setFullPathCache("font.ttf", "");
+    files->addSearchPath(dir + "a", true);
+    EXPECT_EQ(made("font.ttf")->getFontAtlas()->getFontPath(), font);
+    files->setSearchPaths(paths);
+    fs::remove_all(dir);
+}
+
 TEST_F(LabelTest, AnUnknownSystemFontFallsBackToDejaVuWithOneLine) {
     LogCapture log;
     Label* a = Label::createWithSystemFont("abc", "No Such Family Anywhere", 20);
@@ -612,9 +667,20 @@ TEST_F(LabelTest, ALabelChangedOverAndOverDrawsWhatAFreshLabelDraws) {
         for (const char* t : texts) {
             SCOPED_TRACE(t);
             const float told = l->getContentWidthFor(t);
+            std::u32string codes;
+            if (utf8ToCodePoints(t, codes)) {
+                EXPECT_EQ(l->getContentWidthFor(codes.data(), codes.size()), told);
+            }
             l->setString(t);
             EXPECT_EQ(told, l->getContentSize().width);
         }
+    // Only the first 65,536 characters count, from code points as from UTF-8.
+    std::u32string many(65536, U'i');
+    many += std::u32string(100, U'W');
+    const float capped = ttf->getContentWidthFor(many.data(), 65536);
+    EXPECT_EQ(ttf->getContentWidthFor(many.data(), many.size()), capped);
+    EXPECT_EQ(ttf->getContentWidthFor(std::string(65536, 'i') + std::string(100, 'W')), capped);
+    EXPECT_LT(ttf->getContentWidthFor(many.data(), 65535), capped);
 
     // Every pair's kerning, asked twice (the second answer is the kept one), is FreeType's.
     Metrics m(kDejaVu, 20);

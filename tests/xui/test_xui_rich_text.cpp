@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "2d/CCDrawNode.h"
 #include "2d/CCLabel.h"
@@ -17,6 +19,7 @@
 #include "renderer/CCRenderer.h"
 #include "XuiPictures.h"
 #include "support/LogCapture.h"
+#include "ui/xui/XCommon.h"
 #include "ui/xui/XLayout.h"
 #include "ui/xui/XRichElementCustom.h"
 #include "ui/xui/XRichElementImage.h"
@@ -294,6 +297,86 @@ TEST_F(XuiRichText, ACutNeverSeparatesASurrogatePair) {
     std::vector<std::string> pieces;
     for (Node* n : renderers(narrow)) pieces.push_back(textOf(n));
     EXPECT_EQ(pieces, (std::vector<std::string>{smile, "a"}));
+}
+
+// The rich text cuts a run by code point indices, decoded once. Its pieces,
+// and the line each stands on, are those of the cut on the rest's bytes by
+// XCommon's string functions (measured, counted and truncated anew each
+// pass), over Latin, CJK, surrogate pairs, text that is not UTF-8 and the
+// empty text, in a TTF file and a system font, on lines that start empty, a
+// little used, or overfull.
+TEST_F(XuiRichText, CutsByCodePointIndicesAreTheCutsOfTheStringFunctions) {
+    using Piece = std::pair<std::string, int>;  // text, line
+    // One pass of the string cut per line, after a box `lead` wide on the first line.
+    auto stringCut = [](const std::string& text, const XRichTextStyle& style, float width, float lead) {
+        std::vector<Piece> out;
+        Label* measurer = createRichTextLabel(std::string(), style);
+        float free = width - lead;
+        bool empty = lead == 0;
+        int line = 0;
+        for (std::string rest = text;;) {
+            const float w = measurer->getContentWidthFor(rest);
+            if (free - w >= 0 || w <= 0) {
+                out.push_back({rest, line});
+                return out;
+            }
+            const int k = static_cast<int>(XCommon::utf8FontCount(rest) * (free / w));
+            std::string head = k > 0 ? XCommon::utf8TruncateByFontCount(rest, k) : std::string();
+            std::u16string units;
+            if (head.empty() && empty) {
+                head = rest;  // one character, a pair whole; text that is not UTF-8 whole
+                if (StringUtils::UTF8ToUTF16(rest, units) && units.size() > 1)
+                    StringUtils::UTF16ToUTF8(units.substr(0, StringUtils::cutAfterPair(units, 1)), head);
+            }
+            if (!head.empty()) out.push_back({head, line});
+            ++line;
+            free = width;
+            empty = true;
+            if (head.size() >= rest.size()) return out;
+            rest = rest.substr(head.size());
+        }
+    };
+    const std::string smile = "\xF0\x9F\x98\x80";
+    const std::string han = "\xe6\xb1\x89";
+    const std::string texts[] = {"AVAT Toyota WAVY wraps over the lazy dog again",
+                                 han + han + " mixed " + han + han + han + " text" + han,
+                                 "ab" + smile + "cd" + smile + smile + "e f" + smile,
+                                 "ok \xff not UTF-8 and long enough to be cut", ""};
+    int compared = 0, cut = 0;
+    for (const char* font : {kDejaVu, "DejaVu Sans"})
+        for (const std::string& text : texts)
+            for (float lead : {0.0f, 30.0f, 300.0f})
+                for (float width = 1; width < 260; width += 7) {
+                    SCOPED_TRACE(std::string(font) + " " + text + " " + std::to_string(width) + " " +
+                                 std::to_string(lead));
+                    XRichText* r = rich(width, 400);
+                    Node* box = nullptr;
+                    if (lead > 0) {
+                        box = Node::create();
+                        box->setContentSize(Size(lead, 10));
+                        r->pushBackElement(XRichElementCustom::create(box));
+                    }
+                    auto* element = XRichElementText::create(text, font, 20, Color3B(255, 255, 255), 255);
+                    r->pushBackElement(element);
+                    r->refreshView();
+                    // Lines by the renderers' bottoms, from the top.
+                    std::vector<float> bottoms;
+                    for (Node* n : renderers(r)) bottoms.push_back(bottom(n));
+                    std::sort(bottoms.begin(), bottoms.end(), std::greater<float>());
+                    bottoms.erase(std::unique(bottoms.begin(), bottoms.end()), bottoms.end());
+                    std::vector<Piece> ours;
+                    for (Node* n : renderers(r)) {
+                        if (n == box) continue;
+                        const auto line = std::find(bottoms.begin(), bottoms.end(), bottom(n)) - bottoms.begin();
+                        ours.push_back({textOf(n), static_cast<int>(line)});
+                    }
+                    const std::vector<Piece> theirs = stringCut(text, element->getStyle(), width, lead);
+                    EXPECT_EQ(ours, theirs);
+                    ++compared;
+                    cut += theirs.size() > 1;
+                }
+    EXPECT_EQ(compared, 2 * 5 * 3 * 37);
+    EXPECT_GT(cut, compared / 2);
 }
 
 TEST_F(XuiRichText, ACjkRunTwiceTheFreeWidthSplitsAboutInHalf) {

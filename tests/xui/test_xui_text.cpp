@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "2d/CCDrawNode.h"
 #include "2d/CCLabel.h"
@@ -168,6 +171,54 @@ TEST_F(XuiText, TheUnderlineFollowsAlignmentAndWidthAtTheNextRefresh) {
     t->setString("y");
     t->getContentSize();
     EXPECT_EQ(line->getTriangles()[0].colors, Color4B(255, 0, 0, 255));
+}
+
+// A text of the same size as the last one (a counter) leaves the widget's
+// size and the label's place as they are, which the refresh then keeps:
+// every frame draws what a fresh widget of that text at that place draws,
+// also after the widget moved, after a text of another size, and after the
+// label was moved by hand (the refresh centres it again).
+TEST_F(XuiText, ATextOfTheSameSizeDrawsWhatAFreshWidgetDraws) {
+    XText* counter = XText::create("0000", kDejaVu, 20);
+    counter->setPosition(100, 80);
+    counter->getLabel()->setTag(1);
+    scene->addChild(counter);
+    frame();
+    struct Step {
+        const char* text;
+        std::function<void()> before;
+    } steps[] = {
+        {"1234", [] {}},
+        {"9876", [] {}},
+        {"5555", [&] { counter->setPosition(140.5f, 60.25f); }},
+        {"12", [] {}},
+        {"34", [] {}},
+        {"56", [&] { counter->getLabel()->setPosition(3, 4); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.text);
+        const Size before = counter->getContentSize();
+        s.before();
+        counter->setString(s.text);
+        XText* fresh = XText::create(s.text, kDejaVu, 20);
+        fresh->setPosition(counter->getPosition());
+        fresh->getLabel()->setTag(2);
+        scene->addChild(fresh);
+        frame();
+        std::vector<V3F_C4B_T2F_Quad> ours, theirs;
+        for (const GLRecord& e : GL::getRecord()) {
+            if (e.type != GLRecord::Type::Command || e.nodeClass != "cocos2d::Label") continue;
+            auto& into = e.nodeTag == 1 ? ours : theirs;
+            into.insert(into.end(), e.quads.begin(), e.quads.end());
+        }
+        ASSERT_EQ(ours.size(), std::string(s.text).size());
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_EQ(0, memcmp(ours.data(), theirs.data(), ours.size() * sizeof(ours[0])));
+        EXPECT_EQ(counter->getContentSize(), fresh->getContentSize());
+        EXPECT_EQ(counter->getLabel()->getPosition(), fresh->getLabel()->getPosition());
+        EXPECT_EQ(counter->getContentSize() == before, std::string(s.text) != "12");
+        fresh->removeFromParent();
+    }
 }
 
 TEST_F(XuiText, FlipsTurnTheLabel) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <unordered_map>
 
 #include "2d/CCFontAtlas.h"
 #include "2d/CCLabelTextFormatter.h"
@@ -41,13 +42,32 @@ Color4B premultiplied(const Color4B& c, unsigned int opacity) {
 
 // The file's full path; false (one log line) when there is none.
 bool fontFile(const std::string& file, std::string* fullPath) {
-    bool found = false;
+    // Font files found before are answered without the look at the disk,
+    // which cost about a third of making a label, until the file layer's
+    // own answers may change (search paths, a purge, a pin). Misses are not
+    // kept: a font file that appears later is found then. Main thread only.
+    static auto* known = new std::unordered_map<std::string, std::string>();
+    static unsigned int knownGeneration = 0;
     FileUtils* files = FileUtils::getInstance();
+    if (files->getCacheGeneration() != knownGeneration) {
+        known->clear();
+        knownGeneration = files->getCacheGeneration();
+    }
+    auto it = known->find(file);
+    if (it != known->end()) {
+        *fullPath = it->second;
+        return true;
+    }
+    bool found = false;
     *fullPath = file.empty() ? file : files->fullPathForFilename(file, &found);
     // Absolute names count as found without a look at the disk.
     found = found && files->isFileExist(*fullPath);
-    if (!found) log("Label: the font file \"%s\" was not found", file.c_str());
-    return found;
+    if (!found) {
+        log("Label: the font file \"%s\" was not found", file.c_str());
+        return false;
+    }
+    known->emplace(file, *fullPath);
+    return true;
 }
 }  // namespace
 
@@ -306,8 +326,11 @@ LabelEffect Label::getLabelEffectType() const {
 float Label::getContentWidthFor(const std::string& text) const {
     static std::u32string codes;  // kept between calls (main thread only)
     if (!utf8ToCodePoints(text, codes)) return _dimensions.width;
-    if (codes.size() > kMaxLetters) codes.resize(kMaxLetters);
-    return LabelTextFormatter::contentWidth(*this, codes);
+    return getContentWidthFor(codes.data(), codes.size());
+}
+
+float Label::getContentWidthFor(const char32_t* codes, size_t count) const {
+    return LabelTextFormatter::contentWidth(*this, codes, std::min(count, kMaxLetters));
 }
 
 Vec2 Label::getLetterPosition(int index) const {

@@ -126,6 +126,9 @@ public:
     // as it is, found without laying the text out: what a wrapper measures
     // before it knows which piece of a run it keeps.
     float getContentWidthFor(const std::string& text) const;
+    // The same for the `count` code points at `codes`: a wrapper that
+    // decoded its run once measures each rest of it without decoding again.
+    float getContentWidthFor(const char32_t* codes, size_t count) const;
 
     FontAtlas* getFontAtlas() const { return _fontAtlas; }
     // Where the letter (in laid-out order) stands: its pen on the baseline, in node space.

@@ -129,14 +129,14 @@ bool LabelTextFormatter::createStringSprites(Label* theLabel) {
     return true;
 }
 
-float LabelTextFormatter::contentWidth(const Label& l, const std::u32string& text) {
+float LabelTextFormatter::contentWidth(const Label& l, const char32_t* text, size_t count) {
     const float maxWidth = l._dimensions.width;
-    if (text.empty() || !l._fontAtlas || maxWidth > 0) return maxWidth;
+    if (count == 0 || !l._fontAtlas || maxWidth > 0) return maxWidth;
     FontAtlas* atlas = l._fontAtlas;
     float widest = 0, x = 0;
     size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == U'\n') {
+    for (size_t i = 0; i <= count; ++i) {
+        if (i == count || text[i] == U'\n') {
             widest = std::max(widest, x);
             x = 0;
             start = i + 1;

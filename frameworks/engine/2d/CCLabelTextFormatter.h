@@ -1,5 +1,5 @@
 #pragma once
-#include <string>
+#include <cstddef>
 
 namespace cocos2d {
 
@@ -12,9 +12,10 @@ public:
     // False, with one log line, when the label has no font atlas or no
     // kerning array for its text: it then shows no letters.
     static bool createStringSprites(Label* theLabel);
-    // The content width createStringSprites gives `text` in this label,
-    // summed as it sums a line; the label is not changed.
-    static float contentWidth(const Label& label, const std::u32string& text);
+    // The content width createStringSprites gives the text of `count` code
+    // points at `text` in this label, summed as it sums a line; the label is
+    // not changed.
+    static float contentWidth(const Label& label, const char32_t* text, size_t count);
 };
 
 }  // namespace cocos2d

@@ -32,6 +32,7 @@ void FileUtils::destroyInstance() {
         std::lock_guard<std::mutex> lock(s_fileUtils->_mutex);
         s_fileUtils->_searchPaths.clear();
         s_fileUtils->_fullPathCache.clear();
+        ++s_fileUtils->_generation;
     }
 }
 
@@ -47,6 +48,7 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
     for (const auto& p : searchPaths)
         if (!p.empty()) _searchPaths.push_back(normalizeSearchPath(p));
     _fullPathCache.clear();
+    ++_generation;
 }
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
@@ -58,6 +60,7 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
     else
         _searchPaths.push_back(p);
     _fullPathCache.clear();
+    ++_generation;
 }
 
 std::vector<std::string> FileUtils::getSearchPaths() const {
@@ -117,6 +120,7 @@ void FileUtils::setFullPathCache(const std::string& filename, const std::string&
         _fullPathCache.erase(filename);
     else
         _fullPathCache[filename] = fullPath;
+    ++_generation;
 }
 
 std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const {
@@ -246,6 +250,7 @@ std::string FileUtils::getExternalPath() const { return getWritablePath(); }
 void FileUtils::purgeCachedEntries() {
     std::lock_guard<std::mutex> lock(_mutex);
     _fullPathCache.clear();
+    ++_generation;
 }
 
 }  // namespace cocos2d

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -62,6 +63,11 @@ public:
     // Forgets resolved names, so files that appeared since are found.
     void purgeCachedEntries();
 
+    // Changes whenever a name may resolve otherwise than before: the search
+    // paths changed, or the full-path cache was purged or pinned. A layer
+    // that keeps answers of its own drops them when it changes.
+    unsigned int getCacheGeneration() const { return _generation.load(std::memory_order_acquire); }
+
     // Replaces malloc for the whole-file reads, so that tests can make an
     // allocation fail; null restores malloc.
     static void setMallocForTesting(void* (*allocate)(size_t));
@@ -82,6 +88,7 @@ private:
     mutable std::mutex _mutex;
     std::vector<std::string> _searchPaths;
     mutable std::unordered_map<std::string, std::string> _fullPathCache;
+    std::atomic<unsigned int> _generation{0};
 };
 
 }  // namespace cocos2d

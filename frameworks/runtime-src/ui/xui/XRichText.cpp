@@ -22,16 +22,15 @@ const char* const kUnderLineName = "_";
 // Lines beyond this are never laid out, whatever the limit says.
 constexpr int kLineCap = 1000;
 
-// The first UTF-16 unit of a run, taken with its other half when it opens a
-// surrogate pair: a line that must take something takes a whole character.
-// A text that is not valid UTF-8 is taken whole, as the unit cut does.
-std::string firstCharacter(const std::string& text) {
-    std::u16string units;
-    if (!StringUtils::UTF8ToUTF16(text, units) || units.size() <= 1) return text;
-    std::string out;
-    StringUtils::UTF16ToUTF8(units.substr(0, StringUtils::cutAfterPair(units, 1)), out);
-    return out;
+// The font units of a character, as XCommon counts its UTF-16 units: 2 for
+// a CJK unit, 1 for any other, so 2 for a surrogate pair.
+int fontUnits(char32_t c) {
+    if (c >= 0x10000) return 2;
+    return isCJKUnicode(static_cast<char16_t>(c)) ? 2 : 1;
 }
+
+// The bytes of a character in (shortest, the only valid) UTF-8.
+size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 }  // namespace
 
 Label* createRichTextLabel(const std::string& text, const XRichTextStyle& style) {
@@ -255,7 +254,24 @@ void XRichText::wrapTextRun(const std::string& text, const XRichTextStyle& style
 }
 
 void XRichText::wrapTextSegment(const std::string& text, const XRichTextStyle& style) {
-    std::string rest = text;
+    // The run is decoded once; each pass measures, counts and cuts the rest
+    // of it by code point indices, as the string functions of XCommon do on
+    // the rest's bytes (a surrogate pair counts as two units and is never
+    // cut), and only the kept pieces become strings again.
+    std::u32string& codes = _runCodes;
+    std::vector<int>& unitsBefore = _runUnitsBefore;  // font units of the code points before each one
+    if (!utf8ToCodePoints(text, codes)) {
+        // Text that is not UTF-8 measures 0 wide and so stays whole.
+        _lastFontSize = style.fontSize;
+        if (!measurerFor(style)) return;
+        if (Label* label = createRichTextLabel(text, style)) appendToLine(label);
+        return;
+    }
+    const size_t count = codes.size();
+    unitsBefore.resize(count + 1);
+    unitsBefore[0] = 0;
+    for (size_t i = 0; i < count; ++i) unitsBefore[i + 1] = unitsBefore[i] + fontUnits(codes[i]);
+    size_t from = 0, fromByte = 0;  // the rest: code points [from, count), bytes [fromByte, text.size())
     // Each pass fills the open line with a head of the run and opens the
     // next; a loop rather than recursion keeps a long paragraph off the stack.
     while (true) {
@@ -265,28 +281,42 @@ void XRichText::wrapTextSegment(const std::string& text, const XRichTextStyle& s
         // and no text is laid out only to be measured.
         Label* measurer = measurerFor(style);
         if (!measurer) return;
-        const float w = measurer->getContentWidthFor(rest);
+        const float w = measurer->getContentWidthFor(codes.data() + from, count - from);
         if (_freeWidth - w >= 0 || w <= 0) {
-            if (Label* label = createRichTextLabel(rest, style)) {
+            if (Label* label = createRichTextLabel(from == 0 ? text : text.substr(fromByte), style)) {
                 _freeWidth -= w;
                 appendToLine(label);
             }
             return;
         }
-        const int units = XCommon::utf8FontCount(rest);
+        const int units = unitsBefore[count] - unitsBefore[from];
         const int k = static_cast<int>(units * (_freeWidth / w));
         const bool emptyLine = _lines.back().empty();
-        std::string head;
-        if (k > 0) head = XCommon::utf8TruncateByFontCount(rest, k);
+        size_t head = 0, headBytes = 0;  // code points and bytes of the head
+        if (k > 0) {
+            // Greedy by units, as utf8TruncateByFontCount: a character is
+            // kept while its units fit the budget (a pair needs both).
+            const unsigned int budget = static_cast<unsigned int>(k);
+            while (from + head < count &&
+                   static_cast<unsigned int>(unitsBefore[from + head + 1] - unitsBefore[from]) <= budget) {
+                headBytes += utf8Length(codes[from + head]);
+                ++head;
+            }
+        }
         // An empty line always takes something, also when the estimate is
         // narrower than the run's first character.
-        if (head.empty() && emptyLine) head = firstCharacter(rest);
-        if (!head.empty()) {
-            if (Label* headLabel = createRichTextLabel(head, style)) appendToLine(headLabel);
+        if (head == 0 && emptyLine) {
+            head = 1;
+            headBytes = utf8Length(codes[from]);
+        }
+        if (head > 0) {
+            if (Label* headLabel = createRichTextLabel(text.substr(fromByte, headBytes), style))
+                appendToLine(headLabel);
         }
         if (!openLine()) return;
-        if (head.size() >= rest.size()) return;
-        rest = rest.substr(head.size());
+        if (from + head >= count) return;
+        from += head;
+        fromByte += headBytes;
     }
 }
 

@@ -93,6 +93,10 @@ protected:
     std::string _measuredFont;
     float _measuredSize = 0;
     int _measuredBorder = 0;  // outline size, -1 for a glow, 0 for none
+    // The code points of the run being cut, kept between runs so that
+    // laying out does not allocate for each.
+    std::u32string _runCodes;
+    std::vector<int> _runUnitsBefore;
 };
 
 // Makes the label of one text run in its style; null when none can be made.

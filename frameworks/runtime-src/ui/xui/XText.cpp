@@ -165,7 +165,14 @@ void XText::setUnderLine(bool underLine) {
 
 void XText::updateContent() {
     _contentDirty = false;
-    if (!_ignoreSize) setContentSize(_label->getContentSize());
+    if (!_ignoreSize) {
+        const Size& size = _label->getContentSize();
+        // A text changed for one of the same size (a counter, a timer)
+        // leaves the widget and the label's place as they are; setting them
+        // again would only make the widget's transform be computed anew.
+        if (!size.equals(_contentSize) || _label->getPosition() != Vec2(size.width / 2, size.height / 2))
+            setContentSize(size);
+    }
     if (_underLine) {
         if (!_underLineNode) {
             _underLineNode = DrawNode::create();
