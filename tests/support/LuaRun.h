@@ -1,13 +1,11 @@
 #pragma once
 // Runs a chunk of Lua in a test's Lua world and gives its one result as
-// text, so that a table of cases can hold code and the answer side by side.
+// text, so that a table of cases can hold code and the answer side by side;
+// and counts the handlers the Lua side holds.
 #include <cctype>
 #include <string>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
+#include "scripting/tolua_fix.h"
 
 namespace testsupport {
 
@@ -44,6 +42,16 @@ inline std::string runLua(lua_State* L, const std::string& code, LuaError error 
     }
     lua_settop(L, 0);
     return out;
+}
+
+// How many functions the Lua side keeps for native holders.
+inline int handlersHeld(lua_State* L) {
+    lua_pushstring(L, TOLUA_REFID_FUNCTION_MAPPING);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    int n = 0;
+    for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) ++n;
+    lua_pop(L, 1);
+    return n;
 }
 
 }  // namespace testsupport

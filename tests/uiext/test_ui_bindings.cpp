@@ -82,14 +82,7 @@ protected:
         if (from != std::string::npos) out.push_back(text.substr(from, text.size() - from - 1));
         return out;
     }
-    int handlersHeld() {
-        lua_pushstring(L, TOLUA_REFID_FUNCTION_MAPPING);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        int n = 0;
-        for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) ++n;
-        lua_pop(L, 1);
-        return n;
-    }
+    int handlersHeld() { return testsupport::handlersHeld(L); }
     LuaEngine* engine_ = nullptr;
     lua_State* L = nullptr;
 };
