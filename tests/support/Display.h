@@ -15,7 +15,7 @@ inline bool displayAvailable() {
 }  // namespace testsupport
 
 // Skips the running test where no window can be opened.
-#define SKIP_WITHOUT_DISPLAY()              \
+#define SKIP_WITHOUT_DISPLAY()             \
     if (testsupport::displayAvailable()) { \
     } else                                 \
         GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)"

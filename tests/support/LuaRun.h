@@ -11,8 +11,8 @@ namespace testsupport {
 
 // How an error's message is given back after "error: ".
 enum class LuaError {
-    AsRaised,               // as Lua gives it, the chunk's position first
-    WithoutChunkPosition,   // without the leading `[string "..."]:N: `
+    AsRaised,              // as Lua gives it, the chunk's position first
+    WithoutChunkPosition,  // without the leading `[string "..."]:N: `
 };
 
 // The message without the position Lua puts before an error raised in a

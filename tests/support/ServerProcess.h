@@ -17,6 +17,8 @@
 namespace testsupport {
 
 class ServerProcess {
+    using Clock = std::chrono::steady_clock;
+
 public:
     // Starts argv (argv[0] looked up on the PATH unless it names a path) and
     // reads its port; port() is 0 where it did not start or said no port.
@@ -55,9 +57,8 @@ public:
         if (_pid > 0) {
             int status = 0;
             bool gone = false;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!(gone = waitpid(_pid, &status, WNOHANG) == _pid) && std::chrono::steady_clock::now() < deadline)
-                usleep(1000);
+            const auto deadline = Clock::now() + std::chrono::seconds(10);
+            while (!(gone = waitpid(_pid, &status, WNOHANG) == _pid) && Clock::now() < deadline) usleep(1000);
             if (!gone) {
                 kill(_pid, SIGKILL);
                 waitpid(_pid, &status, 0);
@@ -72,7 +73,7 @@ public:
 
     // The next line of its output, or "" after ms without one.
     std::string line(int ms = 10000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             auto nl = _buffer.find('\n');
             if (nl != std::string::npos) {
@@ -80,8 +81,7 @@ public:
                 _buffer.erase(0, nl + 1);
                 return l;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                            .count();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0 || _stdout < 0) return "";
             pollfd p{_stdout, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
