@@ -112,9 +112,9 @@ private:
     Server() {
         _folder = makeTempDir("server");
         if (_folder.empty()) return;
-        _process = std::make_unique<testsupport::ServerProcess>(std::vector<std::string>{
-            "python3", std::string(DORV_SOURCE_DIR) + "/tools/testserver/httpserver.py", "--max-seconds", "600",
-            _folder});
+        const std::string script = std::string(DORV_SOURCE_DIR) + "/tools/testserver/httpserver.py";
+        _process = std::make_unique<testsupport::ServerProcess>(
+            std::vector<std::string>{"python3", script, "--max-seconds", "600", _folder});
     }
 
     int port() const { return _process ? _process->port() : 0; }
