@@ -13,6 +13,7 @@
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaScriptHandlerMgr.h"
 #include "scripting/tolua_fix.h"
+#include "support/LuaRun.h"
 
 using namespace cocos2d;
 
@@ -37,27 +38,10 @@ protected:
     }
 
     // Runs `code` and returns its one result as text, or "error: <message>".
-    std::string run(const std::string& code) {
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-            std::string e = std::string("error: ") + lua_tostring(L, -1);
-            lua_settop(L, 0);
-            return e;
-        }
-        const char* s = lua_tostring(L, -1);
-        std::string r = s ? s : luaL_typename(L, -1);
-        lua_settop(L, 0);
-        return r;
-    }
+    std::string run(const std::string& code) { return testsupport::runLua(L, code); }
 
     // Functions the Lua side keeps for native holders.
-    int handlersHeld() {
-        lua_pushstring(L, TOLUA_REFID_FUNCTION_MAPPING);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        int n = 0;
-        for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) ++n;
-        lua_pop(L, 1);
-        return n;
-    }
+    int handlersHeld() { return testsupport::handlersHeld(L); }
 
     LuaEngine* engine_ = nullptr;
     lua_State* L = nullptr;

@@ -15,6 +15,7 @@
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
 #include "scripting/CCLuaEngine.h"
+#include "support/Display.h"
 
 using cocos2d::Color4F;
 using cocos2d::Director;
@@ -26,12 +27,6 @@ using cocos2d::Rect;
 using cocos2d::ScriptEngineManager;
 
 namespace {
-
-bool displayAvailable() {
-    const char* display = getenv("DISPLAY");
-    const char* headless = getenv("DORV_HEADLESS");
-    return display && *display && !(headless && strcmp(headless, "1") == 0);
-}
 
 // The director is one for the whole process: every test gives back what it
 // changed on it, and the script engine it installed.
@@ -122,7 +117,7 @@ Pixel backBufferPixel(int x, int y) {
 }
 
 TEST_F(DirectorView, AWindowShowsTheScriptsClearColour) {
-    if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
+    SKIP_WITHOUT_DISPLAY();
     GLView* view = GLView::createWithRect("pixels", Rect(0, 0, 64, 48));
     ASSERT_NE(view, nullptr);
     if (view->isHeadless()) GTEST_SKIP() << "a display is set but no GL window could be made on it";

@@ -16,6 +16,7 @@
 #include "base/CCScheduler.h"
 #include "os/Win32InputBox.h"
 #include "renderer/CCGL.h"
+#include "support/Display.h"
 #include "support/InputScene.h"
 #include "support/RecordEvaluator.h"
 
@@ -26,16 +27,10 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-bool displayAvailable() {
-    const char* display = getenv("DISPLAY");
-    const char* headless = getenv("DORV_HEADLESS");
-    return display && *display && !(headless && strcmp(headless, "1") == 0);
-}
-
 class WindowInput : public ::testing::Test, public testsupport::InputSceneBase {
 protected:
     void SetUp() override {
-        if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
+        SKIP_WITHOUT_DISPLAY();
         if (system("command -v xdotool > /dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
         GLView* v = GLView::createWithRect("input-window", Rect(0, 0, 320, 240));
         if (!v || v->isHeadless()) GTEST_SKIP() << "no GL window could be made";

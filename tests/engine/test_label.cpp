@@ -26,6 +26,8 @@
 #include "platform/CCGLView.h"
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
+#include "support/Display.h"
+#include "support/FrameView.h"
 #include "support/LogCapture.h"
 #include "support/ScopedHeadless.h"
 
@@ -169,26 +171,12 @@ TEST(StringUtils, CJKRangesAndAlignmentValues) {
 
 // --- layout ------------------------------------------------------------------------
 
-class LabelTest : public ::testing::Test {
+class LabelTest : public ::testing::Test, public testsupport::FrameView {
 protected:
-    void SetUp() override {
-        view_ = GLView::createWithRect("labels", Rect(0, 0, 480, 320));
-        view_->retain();
-        Director::getInstance()->setOpenGLView(view_);
-        root_ = new Node();
-    }
+    void SetUp() override { openFrame("labels", Rect(0, 0, 480, 320)); }
     void TearDown() override {
-        root_->release();
-        Director::getInstance()->setOpenGLView(nullptr);
-        view_->release();
+        closeFrame();
         PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    const std::vector<GLRecord>& frame() {
-        Renderer* r = Director::getInstance()->getRenderer();
-        r->beginFrame(view_, Color4F(0, 0, 0, 1));
-        root_->visit(r, Mat4::IDENTITY, 0);
-        r->render();
-        return GL::getRecord();
     }
     std::vector<const GLRecord*> labelCommands() {
         std::vector<const GLRecord*> out;
@@ -197,8 +185,6 @@ protected:
         return out;
     }
     testsupport::ScopedHeadless headless_;
-    GLView* view_ = nullptr;
-    Node* root_ = nullptr;
 };
 
 TEST_F(LabelTest, ContentSizesFollowTextDimensionsAndAlignments) {
@@ -724,41 +710,25 @@ TEST_F(LabelTest, AtlasesAreSharedPerFontSizeAndOutline) {
 
 // --- effects in pixels -------------------------------------------------------------------
 
-bool displayAvailable() {
-    const char* display = getenv("DISPLAY");
-    const char* headless = getenv("DORV_HEADLESS");
-    return display && *display && !(headless && strcmp(headless, "1") == 0);
-}
-
-class LabelWindow : public ::testing::Test {
+class LabelWindow : public ::testing::Test, public testsupport::FrameView {
 protected:
     void SetUp() override {
-        if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
-        view_ = GLView::createWithRect("label pixels", Rect(0, 0, 200, 100));
-        if (!view_ || view_->isHeadless()) GTEST_SKIP() << "no GL window could be made";
-        view_->retain();
-        Director::getInstance()->setOpenGLView(view_);
+        SKIP_WITHOUT_DISPLAY();
+        if (!openFrame("label pixels", Rect(0, 0, 200, 100), true)) GTEST_SKIP() << "no GL window could be made";
         GL::setRecording(true);
-        root_ = new Node();
         LayerColor* background = LayerColor::create();
         background->setColor(Color3B(0, 0, 255));
         root_->addChild(background, -10);
     }
     void TearDown() override {
         if (!view_ || view_->isHeadless()) return;
-        root_->release();
         GL::resetRecording();
-        Director::getInstance()->setOpenGLView(nullptr);
-        view_->release();
+        closeFrame();
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
     // The label's fill quad of its only letter, in window pixels.
     const V3F_C4B_T2F_Quad& drawLetter() {
-        Renderer* r = Director::getInstance()->getRenderer();
-        r->beginFrame(view_, Color4F(0, 0, 0, 1));
-        root_->visit(r, Mat4::IDENTITY, 0);
-        r->render();
-        for (const GLRecord& e : GL::getRecord())
+        for (const GLRecord& e : frame())
             if (e.type == GLRecord::Type::Command && e.nodeClass == "cocos2d::Label") last_ = e;
         return last_.quads.back();
     }
@@ -769,8 +739,6 @@ protected:
         EXPECT_NEAR(p.g, want.g, 8);
         EXPECT_NEAR(p.b, want.b, 8);
     }
-    GLView* view_ = nullptr;
-    Node* root_ = nullptr;
     GLRecord last_;
 };
 

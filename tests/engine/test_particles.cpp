@@ -27,6 +27,8 @@
 #include "renderer/CCTextureCache.h"
 #include "scripting/CCLuaEngine.h"
 #include "scripting/LuaBasicConversions.h"
+#include "support/Display.h"
+#include "support/FrameView.h"
 #include "support/LogCapture.h"
 #include "support/PlainParticles.h"
 #include "support/ScopedHeadless.h"
@@ -147,24 +149,19 @@ int linesWith(const std::string& text, const std::string& needle) {
     return n;
 }
 
-class Particles : public ::testing::Test {
+class Particles : public ::testing::Test, public testsupport::FrameView {
 protected:
     void SetUp() override {
         dir_ = ::testing::TempDir() + "particles_" + std::to_string(getpid()) + "_" + testsupport::testFileName() + "/";
         mkdir(dir_.c_str(), 0755);
         mkdir((dir_ + "fx").c_str(), 0755);
-        view_ = GLView::createWithRect("particles", Rect(0, 0, 960, 640));
-        view_->retain();
-        Director::getInstance()->setOpenGLView(view_);
-        root_ = new Node();
+        openFrame("particles", Rect(0, 0, 960, 640));
         root_->onEnter();  // as the running scene: systems added to it tick
     }
     void TearDown() override {
         root_->onExit();
         root_->removeAllChildren();
-        root_->release();
-        Director::getInstance()->setOpenGLView(nullptr);
-        view_->release();
+        closeFrame();
         PoolManager::getInstance()->getCurrentPool()->clear();
         if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
     }
@@ -175,13 +172,6 @@ protected:
     std::string writeList(const std::string& name, const Props& p) { return write(name, plistText(p)); }
     void tick(int n = 1) {
         for (int i = 0; i < n; ++i) Director::getInstance()->getScheduler()->update(kTick);
-    }
-    const std::vector<GLRecord>& frame() {
-        Renderer* r = Director::getInstance()->getRenderer();
-        r->beginFrame(view_, Color4F(0, 0, 0, 1));
-        root_->visit(r, Mat4::IDENTITY, 0);
-        r->render();
-        return GL::getRecord();
     }
     // The quads of the one particle command of the frame.
     std::vector<V3F_C4B_T2F_Quad> drawnQuads() {
@@ -195,8 +185,6 @@ protected:
 
     testsupport::ScopedHeadless headless_;
     std::string dir_;
-    GLView* view_ = nullptr;
-    Node* root_ = nullptr;
 };
 
 // --- loading and emitting ---------------------------------------------------------
@@ -583,13 +571,7 @@ TEST_F(Particles, TheFastPathsDrawWhatThePlainUpdateAndNodeSpaceQuadsDraw) {
             parents[k]->addChild(systems[k]);
             root_->addChild(parents[k]);
         }
-        auto recordOf = [&](int k) {
-            Renderer* r = Director::getInstance()->getRenderer();
-            r->beginFrame(view_, Color4F(0, 0, 0, 1));
-            parents[k]->visit(r, c.view, 0);
-            r->render();
-            return GL::getRecord();
-        };
+        auto recordOf = [&](int k) { return testsupport::drawFrame(view_, parents[k], c.view); };
         // Births, deaths, a restart, frames without births after a stop, and
         // moves of the parent and the emitter between the frames.
         for (int step = 0; step < 30; ++step) {
@@ -767,18 +749,10 @@ TEST_F(Particles, ScriptsSeeTheQuadSystemWithItsBaseChainToNode) {
 
 // --- a real window ---------------------------------------------------------------------
 
-bool displayAvailable() {
-    const char* display = getenv("DISPLAY");
-    const char* headless = getenv("DORV_HEADLESS");
-    return display && *display && !(headless && strcmp(headless, "1") == 0);
-}
-
 TEST(ParticlesWindow, ParticlesDrawTheirColourWhereTheRecordPutsThem) {
-    if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
-    GLView* view = GLView::createWithRect("particles", Rect(0, 0, 200, 100));
-    if (!view || view->isHeadless()) GTEST_SKIP() << "no GL window could be made";
-    view->retain();
-    Director::getInstance()->setOpenGLView(view);
+    SKIP_WITHOUT_DISPLAY();
+    GLView* view = testsupport::openView("particles", Rect(0, 0, 200, 100), true);
+    if (!view) GTEST_SKIP() << "no GL window could be made";
     GL::setRecording(true);
     const std::string dir = ::testing::TempDir() + "particles_window_" + std::to_string(getpid()) + "/";
     mkdir(dir.c_str(), 0755);
@@ -798,11 +772,7 @@ TEST(ParticlesWindow, ParticlesDrawTheirColourWhereTheRecordPutsThem) {
         ps->setPosition(100, 50);
         root->addChild(ps);
         Director::getInstance()->getScheduler()->update(kTick);
-        Renderer* r = Director::getInstance()->getRenderer();
-        r->beginFrame(view, Color4F(0, 0, 0, 1));
-        root->visit(r, Mat4::IDENTITY, 0);
-        r->render();
-        auto cmds = commands(GL::getRecord());
+        auto cmds = commands(testsupport::drawFrame(view, root));
         ASSERT_EQ(cmds.size(), 1u);
         ASSERT_EQ(cmds[0]->quads.size(), 1u);
         EXPECT_FLOAT_EQ(cmds[0]->quads[0].bl.vertices.x, 90);
@@ -815,8 +785,7 @@ TEST(ParticlesWindow, ParticlesDrawTheirColourWhereTheRecordPutsThem) {
     root->onExit();
     root->release();
     GL::resetRecording();
-    Director::getInstance()->setOpenGLView(nullptr);
-    view->release();
+    testsupport::closeView(view);
     PoolManager::getInstance()->getCurrentPool()->clear();
     std::system(("rm -rf '" + dir + "'").c_str());
 }

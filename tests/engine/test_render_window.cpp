@@ -21,17 +21,13 @@
 #include "renderer/CCGLProgram.h"
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
+#include "support/Display.h"
+#include "support/FrameView.h"
 #include "support/RecordEvaluator.h"
 
 using namespace cocos2d;
 
 namespace {
-
-bool displayAvailable() {
-    const char* display = getenv("DISPLAY");
-    const char* headless = getenv("DORV_HEADLESS");
-    return display && *display && !(headless && strcmp(headless, "1") == 0);
-}
 
 struct RGBA {
     float r, g, b, a;
@@ -94,16 +90,12 @@ Texture2D* solid(Color4B c, std::map<uint32_t, Color4B>* texels) {
     return t;
 }
 
-class WindowScene : public ::testing::Test {
+class WindowScene : public ::testing::Test, public testsupport::FrameView {
 protected:
     void SetUp() override {
-        if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
-        view_ = GLView::createWithRect("pixels", Rect(0, 0, 200, 100));
-        if (!view_ || view_->isHeadless()) GTEST_SKIP() << "no GL window could be made";
-        view_->retain();
-        Director::getInstance()->setOpenGLView(view_);
+        SKIP_WITHOUT_DISPLAY();
+        if (!openFrame("pixels", Rect(0, 0, 200, 100), true)) GTEST_SKIP() << "no GL window could be made";
         GL::setRecording(true);
-        root_ = new Node();
         LayerColor* background = LayerColor::create();
         background->setColor(Color3B(0, 0, 255));
         background->setTag(1);
@@ -111,20 +103,12 @@ protected:
     }
     void TearDown() override {
         if (!view_ || view_->isHeadless()) return;
-        root_->release();
         GL::resetRecording();
-        Director::getInstance()->setOpenGLView(nullptr);
-        view_->release();  // closes the window
+        closeFrame();  // closes the window
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
     // Draws the frame into the back buffer and leaves it there to be read.
-    const std::vector<GLRecord>& draw() {
-        Renderer* r = Director::getInstance()->getRenderer();
-        r->beginFrame(view_, Color4F(0, 0, 0, 1));
-        root_->visit(r, Mat4::IDENTITY, 0);
-        r->render();
-        return GL::getRecord();
-    }
+    const std::vector<GLRecord>& draw() { return frame(); }
     void expectPixel(const std::vector<GLRecord>& record, int x, int y, RGB expected) {
         SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
         const Color4B p = GL::readPixel(x, y);
@@ -137,8 +121,6 @@ protected:
         EXPECT_NEAR(r.g * 255, p.g, 3) << "the record predicts another colour";
         EXPECT_NEAR(r.b * 255, p.b, 3) << "the record predicts another colour";
     }
-    GLView* view_ = nullptr;
-    Node* root_ = nullptr;
     std::map<uint32_t, Color4B> texels_;
 };
 

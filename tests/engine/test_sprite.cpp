@@ -22,6 +22,7 @@
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
 #include "renderer/CCTextureCache.h"
+#include "support/FrameView.h"
 #include "support/LogCapture.h"
 #include "support/ScopedHeadless.h"
 #include "support/RecordEvaluator.h"
@@ -60,29 +61,13 @@ size_t draws(const std::vector<GLRecord>& r) {
     return n;
 }
 
-class SpriteFrameRecord : public ::testing::Test {
+class SpriteFrameRecord : public ::testing::Test, public testsupport::FrameView {
 protected:
-    void SetUp() override {
-        view_ = GLView::createWithRect("sprites", Rect(0, 0, 960, 640));
-        view_->retain();
-        Director::getInstance()->setOpenGLView(view_);
-        root_ = new Node();
-    }
+    void SetUp() override { openFrame("sprites", Rect(0, 0, 960, 640)); }
     void TearDown() override {
-        root_->release();
-        Director::getInstance()->setOpenGLView(nullptr);
-        view_->release();
+        closeFrame();
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
-    const std::vector<GLRecord>& frame() {
-        Renderer* r = Director::getInstance()->getRenderer();
-        r->beginFrame(view_, Color4F(0, 0, 0, 1));
-        root_->visit(r, Mat4::IDENTITY, 0);
-        r->render();
-        return GL::getRecord();
-    }
-    GLView* view_ = nullptr;
-    Node* root_ = nullptr;
     testsupport::ScopedHeadless headless_;
 };
 

@@ -24,6 +24,7 @@
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
 #include "renderer/CCTextureCache.h"
+#include "support/FrameView.h"
 #include "support/LogCapture.h"
 #include "support/ScopedHeadless.h"
 
@@ -366,28 +367,19 @@ TEST_F(SpriteFrameCacheTest, AddingReplacesAndEachRemovalTakesItsFrames) {
     EXPECT_FALSE(has("elsewhere"));
 }
 
-class SpriteFrameDrawing : public SpriteFrameCacheTest {
+class SpriteFrameDrawing : public SpriteFrameCacheTest, public testsupport::FrameView {
 protected:
     void SetUp() override {
         SpriteFrameCacheTest::SetUp();
-        view_ = GLView::createWithRect("frames", Rect(0, 0, 960, 640));
-        view_->retain();
-        Director::getInstance()->setOpenGLView(view_);
-        root_ = new Node();
+        openFrame("frames", Rect(0, 0, 960, 640));
     }
     void TearDown() override {
-        root_->release();
-        Director::getInstance()->setOpenGLView(nullptr);
-        view_->release();
+        closeFrame();
         SpriteFrameCacheTest::TearDown();
     }
     const GLRecord* onlyCommand() {
-        Renderer* r = Director::getInstance()->getRenderer();
-        r->beginFrame(view_, Color4F(0, 0, 0, 1));
-        root_->visit(r, Mat4::IDENTITY, 0);
-        r->render();
         const GLRecord* found = nullptr;
-        for (const GLRecord& e : GL::getRecord())
+        for (const GLRecord& e : frame())
             if (e.type == GLRecord::Type::Command) {
                 EXPECT_EQ(found, nullptr);
                 found = &e;
@@ -395,8 +387,6 @@ protected:
         return found;
     }
     testsupport::ScopedHeadless headless_;
-    GLView* view_ = nullptr;
-    Node* root_ = nullptr;
 };
 
 TEST_F(SpriteFrameDrawing, RotatedAndTrimmedFramesOfASheetDrawAtTheirPlaces) {

@@ -14,6 +14,7 @@
 #include "2d/CCSpriteFrameCache.h"
 #include "base/CCTouch.h"
 #include "renderer/CCGL.h"
+#include "support/Display.h"
 #include "support/InputScene.h"
 #include "support/LogCapture.h"
 #include "support/PngFiles.h"
@@ -233,10 +234,7 @@ TEST_F(UiWidgets, ANineSliceSpriteKeepsItsCornersAndStretchesTheRest) {
 class WindowUi : public UiScene {
 protected:
     void SetUp() override {
-        const char* display = getenv("DISPLAY");
-        const char* headless = getenv("DORV_HEADLESS");
-        if (!display || !*display || (headless && strcmp(headless, "1") == 0))
-            GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
+        SKIP_WITHOUT_DISPLAY();
         GLView* v = GLView::createWithRect("ui-window", Rect(0, 0, 320, 240));
         if (!v || v->isHeadless()) GTEST_SKIP() << "no GL window could be made";
         start(v);

@@ -27,6 +27,7 @@
 #include "UtilEx.h"
 #include "base/CCAutoreleasePool.h"
 #include "base/ccLog.h"
+#include "support/ServerProcess.h"
 
 extern char** environ;
 
@@ -97,26 +98,13 @@ public:
         return server;
     }
 
-    bool ok() const { return _port > 0; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+    bool ok() const { return port() > 0; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port()) + path; }
     const std::string& folder() const { return _folder; }
     std::string file(const std::string& rel) const { return _folder + "/" + rel; }
 
     ~Server() {
-        if (_stdin >= 0) ::close(_stdin);
-        if (_pid > 0) {
-            int status = 0;
-            bool gone = false;
-            for (int i = 0; i < 300 && !gone; ++i) {
-                gone = waitpid(_pid, &status, WNOHANG) == _pid;
-                if (!gone) usleep(10 * 1000);
-            }
-            if (!gone) {
-                kill(_pid, SIGKILL);
-                waitpid(_pid, &status, 0);
-            }
-        }
-        if (_stdout >= 0) ::close(_stdout);
+        _process.reset();  // stopped before its folder goes
         if (!_folder.empty()) UtilEx::removeFile(_folder);
     }
 
@@ -124,50 +112,15 @@ private:
     Server() {
         _folder = makeTempDir("server");
         if (_folder.empty()) return;
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0) return;
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return;
-        }
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        std::string script = std::string(DORV_SOURCE_DIR) + "/tools/testserver/httpserver.py";
-        std::vector<std::string> args = {"python3", script, "--max-seconds", "600", _folder};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int rc = posix_spawnp(&_pid, "python3", &fa, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(in[0]);
-        ::close(out[1]);
-        _stdin = in[1];
-        _stdout = out[0];
-        if (rc != 0) {
-            _pid = -1;
-            return;
-        }
-        // "PORT <n>\n" comes first; give a slow machine a generous bound.
-        std::string line;
-        for (int i = 0; i < 200 && line.find('\n') == std::string::npos; ++i) {
-            pollfd p{_stdout, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char buf[64];
-            ssize_t n = ::read(_stdout, buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, static_cast<size_t>(n));
-        }
-        if (line.compare(0, 5, "PORT ") == 0) _port = std::atoi(line.c_str() + 5);
+        const std::string script = std::string(DORV_SOURCE_DIR) + "/tools/testserver/httpserver.py";
+        _process = std::make_unique<testsupport::ServerProcess>(
+            std::vector<std::string>{"python3", script, "--max-seconds", "600", _folder});
     }
 
+    int port() const { return _process ? _process->port() : 0; }
+
     std::string _folder;
-    pid_t _pid = -1;
-    int _stdin = -1;
-    int _stdout = -1;
-    int _port = 0;
+    std::unique_ptr<testsupport::ServerProcess> _process;
 };
 
 // The end of an engine frame: the director drains the autorelease pool.

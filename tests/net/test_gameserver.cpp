@@ -2,10 +2,6 @@
 // was written from the wire format alone and checks every header it gets.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -16,6 +12,7 @@
 #include "basicnetwork/SessionKey.h"
 #include "basicnetwork/TcpHandler.h"
 #include "lib/memory/MsgMemPool.h"
+#include "support/ServerProcess.h"
 
 using namespace nettest;
 
@@ -23,85 +20,16 @@ namespace {
 
 // The server as a child process: its standard output gives the events, and
 // closing its standard input stops it.
-class GameServer {
+class GameServer : public testsupport::ServerProcess {
 public:
-    explicit GameServer(const std::vector<std::string>& args) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        const std::string python = DORV_PYTHON;
-        const std::string script = std::string(DORV_SOURCE_DIR) + "/tools/testserver/gameserver.py";
-        std::vector<std::string> argv = {python, script};
-        argv.insert(argv.end(), args.begin(), args.end());
-        // Everything the child needs is built before the fork: other threads
-        // may hold the allocator's lock at that moment.
-        std::vector<char*> raw;
-        for (auto& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
-        raw.push_back(nullptr);
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            execv(raw[0], raw.data());
-            _exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_stdin = in[1];
-        m_stdout = out[0];
-        const std::string first = line();
-        if (first.rfind("PORT ", 0) == 0) m_port = static_cast<uint16_t>(std::stoi(first.substr(5)));
-    }
-    ~GameServer() {
-        if (m_stdin >= 0) ::close(m_stdin);  // the server stops when its input closes
-        if (m_pid > 0) {
-            int status = 0;
-            bool ended = waitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, 10000);
-            if (!ended) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, &status, 0);
-            }
-        }
-        if (m_stdout >= 0) ::close(m_stdout);
-    }
-
-    uint16_t port() const { return m_port; }
-
-    // The next line of its output, or "" after ms without one.
-    std::string line(int ms = 10000) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            auto nl = m_buffer.find('\n');
-            if (nl != std::string::npos) {
-                std::string l = m_buffer.substr(0, nl);
-                m_buffer.erase(0, nl + 1);
-                return l;
-            }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return "";
-            pollfd p{m_stdout, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-            char buf[512];
-            ssize_t n = ::read(m_stdout, buf, sizeof(buf));
-            if (n <= 0) return "";
-            m_buffer.append(buf, static_cast<size_t>(n));
-        }
-    }
-    // Reads lines until one equals `want`; false when the output ends first.
-    bool expectLine(const std::string& want) {
-        for (int i = 0; i < 100; ++i) {
-            std::string l = line();
-            if (l == want) return true;
-            if (l.empty()) return false;
-        }
-        return false;
-    }
+    explicit GameServer(const std::vector<std::string>& args) : ServerProcess(command(args)) {}
 
 private:
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    int m_stdout = -1;
-    uint16_t m_port = 0;
-    std::string m_buffer;
+    static std::vector<std::string> command(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {DORV_PYTHON, std::string(DORV_SOURCE_DIR) + "/tools/testserver/gameserver.py"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
 };
 
 char hexAddend[16];

@@ -12,6 +12,7 @@
 #include "package_fixtures.h"
 #include "platform/CCFileUtils.h"
 #include "scripting/CCLuaEngine.h"
+#include "support/LuaRun.h"
 
 using namespace fixtures;
 using cocos2d::FileUtils;
@@ -175,15 +176,7 @@ TEST_F(FileUtilsAdditions, LuaMethods) {
     LuaEngine* engine = LuaEngine::getInstance();
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     lua_State* L = engine->getLuaStack()->getLuaState();
-    auto eval = [&](const std::string& code) {
-        std::string out;
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
-            out = std::string("error: ") + lua_tostring(L, -1);
-        else
-            out = lua_isstring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1);
-        lua_settop(L, 0);
-        return out;
-    };
+    auto eval = [&](const std::string& code) { return testsupport::runLua(L, code); };
 
     EXPECT_EQ(eval("return cc.FileUtils:getInstance():getExternalPath()"), fu()->getWritablePath());
     EXPECT_EQ(eval("local f = cc.FileUtils:getInstance() f:setFullPathCache('pinned.txt', '/p/q.txt') "

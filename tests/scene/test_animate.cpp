@@ -17,6 +17,7 @@
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
 #include "resource/resource_mgr_support.h"
+#include "support/FrameView.h"
 #include "support/LogCapture.h"
 #include "support/PlainParticles.h"
 #include "support/ScopedHeadless.h"
@@ -482,23 +483,16 @@ class AnimateRecord : public Animate {
 protected:
     void SetUp() override {
         Animate::SetUp();
-        view_ = GLView::createWithRect("animate", Rect(0, 0, 960, 640));
-        view_->retain();
-        Director::getInstance()->setOpenGLView(view_);
+        view_ = testsupport::openView("animate", Rect(0, 0, 960, 640));
     }
     void TearDown() override {
-        Director::getInstance()->setOpenGLView(nullptr);
-        view_->release();
+        testsupport::closeView(view_);
         Animate::TearDown();
     }
     // The quads of this frame's quad commands.
     std::vector<V3F_C4B_T2F_Quad> quads() {
-        Renderer* r = Director::getInstance()->getRenderer();
-        r->beginFrame(view_, Color4F(0, 0, 0, 1));
-        root_->visit(r, Mat4::IDENTITY, 0);
-        r->render();
         std::vector<V3F_C4B_T2F_Quad> out;
-        for (const GLRecord& e : GL::getRecord())
+        for (const GLRecord& e : testsupport::drawFrame(view_, root_))
             if (e.type == GLRecord::Type::Command && e.kind == "quad") out.insert(out.end(), e.quads.begin(), e.quads.end());
         return out;
     }
@@ -796,13 +790,7 @@ TEST_F(GroupParticles, InAScrolledGroupTheFastPathsDrawWhatThePlainPathDraws) {
         groups[k]->addChild(systems[k]);
         root_->addChild(groups[k]);
     }
-    auto recordOf = [&](int k) {
-        Renderer* r = Director::getInstance()->getRenderer();
-        r->beginFrame(view_, Color4F(0, 0, 0, 1));
-        groups[k]->visit(r, Mat4::IDENTITY, 0);
-        r->render();
-        return GL::getRecord();
-    };
+    auto recordOf = [&](int k) { return testsupport::drawFrame(view_, groups[k]); };
     for (int step = 0; step < 24; ++step) {
         for (int k = 0; k < 2; ++k) {
             groups[k]->setPosition(-13.0f * step, -4.0f * step);  // the view scrolls

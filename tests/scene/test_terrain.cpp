@@ -19,6 +19,8 @@
 #include "scene/GameMap.h"
 #include "scene/GameScene.h"
 #include "scene/Terrain.h"
+#include "support/Display.h"
+#include "support/FrameView.h"
 #include "support/LogCapture.h"
 #include "support/ScopedHeadless.h"
 
@@ -531,26 +533,20 @@ TEST_F(TerrainFrames, LoadedTilesDrawAtTheirWorldPlaces) {
 class TerrainWindow : public TerrainTest {
 protected:
     void SetUp() override {
-        const char* display = getenv("DISPLAY");
-        const char* headless = getenv("DORV_HEADLESS");
-        if (!display || !*display || (headless && std::string(headless) == "1"))
-            GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
+        SKIP_WITHOUT_DISPLAY();
         // Mesa's software renderer on one thread: its workers race inside
         // the driver, which a thread checker would report against us.
         setenv("LP_NUM_THREADS", "0", 1);
         TerrainTest::SetUp();
-        view_ = GLView::createWithRect("terrain window", Rect(0, 0, 960, 640));
-        if (!view_ || view_->isHeadless()) GTEST_SKIP() << "no GL window could be made";
-        view_->retain();
-        Director::getInstance()->setOpenGLView(view_);
+        view_ = testsupport::openView("terrain window", Rect(0, 0, 960, 640), true);
+        if (!view_) GTEST_SKIP() << "no GL window could be made";
         scene_ = nullptr;
         loadMap();
     }
     void TearDown() override {
         TerrainTest::TearDown();
         if (!view_) return;
-        Director::getInstance()->setOpenGLView(nullptr);
-        view_->release();
+        testsupport::closeView(view_);
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
     GLView* view_ = nullptr;
@@ -560,10 +556,7 @@ TEST_F(TerrainWindow, APixelOfEachTileShowsThatTilesColour) {
     Terrain* t = map_->getTerrain();
     viewAt(100, 50);
     ASSERT_TRUE(untilLoaded(t));
-    Renderer* r = Director::getInstance()->getRenderer();
-    r->beginFrame(view_, Color4F(0, 0, 0, 1));
-    scene_->visit(r, Mat4::IDENTITY, 0);
-    r->render();
+    testsupport::drawFrame(view_, scene_);
     struct Probe {
         int x, y;  // screen pixel
         Tile tile;

@@ -20,6 +20,7 @@
 #include "scripting/LuaScriptHandlerMgr.h"
 #include "scripting/tolua_fix.h"
 #include "support/LogCapture.h"
+#include "support/LuaRun.h"
 #include "support/PngFiles.h"
 
 using namespace cocos2d;
@@ -66,21 +67,7 @@ protected:
     // Runs `code` and returns its one result as text, or "error: <message>"
     // with the message as raised, after the chunk's position.
     std::string run(const std::string& code) {
-        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-            std::string e = lua_tostring(L, -1);
-            size_t at = e.rfind("[string \"", 0) == 0 ? e.find("\"]:") : std::string::npos;
-            if (at != std::string::npos) {
-                at += 3;
-                while (at < e.size() && isdigit(static_cast<unsigned char>(e[at]))) ++at;
-                if (e.compare(at, 2, ": ") == 0) e.erase(0, at + 2);
-            }
-            lua_settop(L, 0);
-            return "error: " + e;
-        }
-        const char* s = lua_tostring(L, -1);
-        std::string r = s ? s : luaL_typename(L, -1);
-        lua_settop(L, 0);
-        return r;
+        return testsupport::runLua(L, code, testsupport::LuaError::WithoutChunkPosition);
     }
     // The messages logged, each without its time stamp and the logger's
     // closing line feed.
@@ -95,14 +82,7 @@ protected:
         if (from != std::string::npos) out.push_back(text.substr(from, text.size() - from - 1));
         return out;
     }
-    int handlersHeld() {
-        lua_pushstring(L, TOLUA_REFID_FUNCTION_MAPPING);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        int n = 0;
-        for (lua_pushnil(L); lua_next(L, -2); lua_pop(L, 1)) ++n;
-        lua_pop(L, 1);
-        return n;
-    }
+    int handlersHeld() { return testsupport::handlersHeld(L); }
     LuaEngine* engine_ = nullptr;
     lua_State* L = nullptr;
 };

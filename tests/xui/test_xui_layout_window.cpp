@@ -10,18 +10,14 @@
 #include "platform/CCGLView.h"
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
+#include "support/Display.h"
+#include "support/FrameView.h"
 #include "ui/xui/XLayout.h"
 
 using namespace cocos2d;
 using namespace cocos2d::xui;
 
 namespace {
-
-bool displayAvailable() {
-    const char* display = getenv("DISPLAY");
-    const char* headless = getenv("DORV_HEADLESS");
-    return display && *display && !(headless && strcmp(headless, "1") == 0);
-}
 
 XLayout* coloured(float x, float y, float w, float h, Color3B colour, bool clip) {
     XLayout* l = XLayout::create(w, h);
@@ -32,11 +28,9 @@ XLayout* coloured(float x, float y, float w, float h, Color3B colour, bool clip)
 }
 
 TEST(XuiClipWindow, NestedClippingLayoutsDrawNothingOutsideTheirRectangles) {
-    if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
-    GLView* view = GLView::createWithRect("clip", Rect(0, 0, 200, 100));
-    if (!view || view->isHeadless()) GTEST_SKIP() << "no GL window could be made";
-    view->retain();
-    Director::getInstance()->setOpenGLView(view);
+    SKIP_WITHOUT_DISPLAY();
+    GLView* view = testsupport::openView("clip", Rect(0, 0, 200, 100), true);
+    if (!view) GTEST_SKIP() << "no GL window could be made";
 
     // outer clips to (20, 10, 100, 60); its green child covers far more;
     // the inner clipping layout (blue) is cut to (90, 50, 30, 20).
@@ -48,10 +42,7 @@ TEST(XuiClipWindow, NestedClippingLayoutsDrawNothingOutsideTheirRectangles) {
     // Drawn after the outer layout: the scissor test is off again.
     root->addChild(coloured(150, 80, 20, 20, Color3B(255, 255, 255), false));
 
-    Renderer* r = Director::getInstance()->getRenderer();
-    r->beginFrame(view, Color4F(0, 0, 0, 1));
-    root->visit(r, Mat4::IDENTITY, 0);
-    r->render();
+    testsupport::drawFrame(view, root);
 
     struct Probe {
         int x, y;
@@ -77,8 +68,7 @@ TEST(XuiClipWindow, NestedClippingLayoutsDrawNothingOutsideTheirRectangles) {
     EXPECT_FALSE(GL::isScissorEnabled());
 
     root->release();
-    Director::getInstance()->setOpenGLView(nullptr);
-    view->release();
+    testsupport::closeView(view);
     PoolManager::getInstance()->getCurrentPool()->clear();
 }
 

@@ -15,6 +15,8 @@
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
 #include "renderer/CCTexture2D.h"
+#include "support/Display.h"
+#include "support/FrameView.h"
 #include "ui/xui/XLoadingBar.h"
 #include "ui/xui/XText.h"
 
@@ -23,21 +25,11 @@ using namespace cocos2d::xui;
 
 namespace {
 
-bool displayAvailable() {
-    const char* display = getenv("DISPLAY");
-    const char* headless = getenv("DORV_HEADLESS");
-    return display && *display && !(headless && strcmp(headless, "1") == 0);
-}
-
-class XuiRestWindow : public ::testing::Test {
+class XuiRestWindow : public ::testing::Test, public testsupport::FrameView {
 protected:
     void SetUp() override {
-        if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
-        view_ = GLView::createWithRect("xui pixels", Rect(0, 0, 240, 80));
-        if (!view_ || view_->isHeadless()) GTEST_SKIP() << "no GL window could be made";
-        view_->retain();
-        Director::getInstance()->setOpenGLView(view_);
-        root_ = new Node();
+        SKIP_WITHOUT_DISPLAY();
+        if (!openFrame("xui pixels", Rect(0, 0, 240, 80), true)) GTEST_SKIP() << "no GL window could be made";
         LayerColor* background = LayerColor::create();
         background->setColor(Color3B(0, 0, 255));
         root_->addChild(background, -10);
@@ -45,19 +37,10 @@ protected:
     void TearDown() override {
         if (!view_ || view_->isHeadless()) return;
         SpriteFrameCache::getInstance()->removeSpriteFrameByName("window_bar");
-        root_->release();
-        Director::getInstance()->setOpenGLView(nullptr);
-        view_->release();
+        closeFrame();
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
-    void draw() {
-        Renderer* r = Director::getInstance()->getRenderer();
-        r->beginFrame(view_, Color4F(0, 0, 0, 1));
-        root_->visit(r, Mat4::IDENTITY, 0);
-        r->render();
-    }
-    GLView* view_ = nullptr;
-    Node* root_ = nullptr;
+    void draw() { frame(); }
 };
 
 TEST_F(XuiRestWindow, AQuarterFullBarShowsItsLeftQuarterAndTextShowsInk) {

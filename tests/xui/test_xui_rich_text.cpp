@@ -18,6 +18,7 @@
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
 #include "XuiPictures.h"
+#include "support/FrameView.h"
 #include "support/LogCapture.h"
 #include "ui/xui/XCommon.h"
 #include "ui/xui/XLayout.h"
@@ -202,12 +203,8 @@ TEST_F(XuiRichText, EveryKeptLabelIsWhatAFreshLabelOfItsPieceIs) {
     const std::vector<Node*> kept = renderers(r);
     ASSERT_GT(kept.size(), 12u);  // every run took several lines
     auto quadsOf = [](Node* n) {
-        Renderer* renderer = Director::getInstance()->getRenderer();
-        renderer->beginFrame(Director::getInstance()->getOpenGLView(), Color4F(0, 0, 0, 1));
-        n->visit(renderer, Mat4::IDENTITY, 0);
-        renderer->render();
         std::vector<V3F_C4B_T2F_Quad> out;
-        for (const GLRecord& e : GL::getRecord())
+        for (const GLRecord& e : testsupport::drawFrame(Director::getInstance()->getOpenGLView(), n))
             if (e.type == GLRecord::Type::Command) out.insert(out.end(), e.quads.begin(), e.quads.end());
         return out;
     };

@@ -8,6 +8,8 @@
 #include "base/CCDirector.h"
 #include "renderer/CCGL.h"
 #include "renderer/CCRenderer.h"
+#include "support/Display.h"
+#include "support/FrameView.h"
 #include "support/InputScene.h"
 #include "ui/xui/XButton.h"
 #include "ui/xui/XImage.h"
@@ -18,16 +20,10 @@ using namespace cocos2d::xui;
 
 namespace {
 
-bool displayAvailable() {
-    const char* display = getenv("DISPLAY");
-    const char* headless = getenv("DORV_HEADLESS");
-    return display && *display && !(headless && strcmp(headless, "1") == 0);
-}
-
 class XuiWindow : public ::testing::Test, public testsupport::InputSceneBase {
 protected:
     void SetUp() override {
-        if (!displayAvailable()) GTEST_SKIP() << "no display (DISPLAY unset or DORV_HEADLESS=1)";
+        SKIP_WITHOUT_DISPLAY();
         GLView* v = GLView::createWithRect("xui-window", Rect(0, 0, 240, 160));
         if (!v || v->isHeadless()) GTEST_SKIP() << "no GL window could be made";
         v->setDesignResolutionSize(240, 160, ResolutionPolicy::SHOW_ALL);
@@ -44,10 +40,7 @@ protected:
     }
     // The scene drawn into the back buffer, left there to be read.
     Color4B pixelAt(int x, int y) {
-        Renderer* r = director->getRenderer();
-        r->beginFrame(view, Color4F(0, 0, 0, 1));
-        scene->visit(r, Mat4::IDENTITY, 0);
-        r->render();
+        testsupport::drawFrame(view, scene);
         return GL::readPixel(x, y);
     }
     static void expectColour(Color4B got, int r, int g, int b) {
