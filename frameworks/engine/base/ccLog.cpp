@@ -1,8 +1,5 @@
 #include "base/ccLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,6 +8,7 @@
 
 #include "base/CCConsole.h"
 #include "base/CCDirector.h"
+#include "platform/CCPlatformFile.h"
 
 namespace cocos2d {
 
@@ -55,11 +53,7 @@ std::string& logFilePath() {
 
 FILE* openLogFile() {
     // The file is replaced at every start; never follow a link planted in its place.
-    int fd = open(logFilePath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    FILE* f = fdopen(fd, "wb+");
-    if (!f) close(fd);
-    return f;
+    return platform::openTruncatedNoFollow(logFilePath().c_str());
 }
 }  // namespace
 

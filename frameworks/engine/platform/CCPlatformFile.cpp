@@ -1,0 +1,20 @@
+#include "platform/CCPlatformFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace cocos2d {
+namespace platform {
+
+FILE* openTruncatedNoFollow(const char* path) {
+    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "wb+");
+    if (!f) close(fd);
+    return f;
+}
+
+bool isReadableFile(const char* path) { return access(path, R_OK) == 0; }
+
+}  // namespace platform
+}  // namespace cocos2d
