@@ -12,7 +12,7 @@
 #include "base/CCData.h"
 #include "base/ccLog.h"
 #include "platform/CCFileUtils.h"
-#include "platform/CCPlatformFile.h"
+#include "platform/CCPlatformSystem.h"
 #include "renderer/CCGL.h"
 
 // gcc names an AddressSanitizer build with a macro, clang (before 15) only

@@ -43,11 +43,7 @@ constexpr int kListenBacklog = 16;
 // polling it meanwhile would spin, as it stays readable.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 
-std::string errorText(int err) {
-    char buf[128];
-    // The GNU variant (g++ defines _GNU_SOURCE): may return a static string instead of filling buf.
-    return strerror_r(err, buf, sizeof(buf));
-}
+using platform::errorText;
 
 std::string trim(const std::string& s) {
     const char* blanks = " \t";

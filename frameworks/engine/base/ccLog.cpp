@@ -8,16 +8,17 @@
 
 #include "base/CCConsole.h"
 #include "base/CCDirector.h"
-#include "platform/CCPlatformFile.h"
+#include "platform/CCPlatformSystem.h"
 
 namespace cocos2d {
 
 namespace logdetail {
 
 int64_t wallClockTicks() {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100;
+    int64_t seconds = 0;
+    long nanoseconds = 0;
+    platform::wallClock(&seconds, &nanoseconds);
+    return seconds * 10000000 + nanoseconds / 100;
 }
 
 size_t formatLine(char* buf, int64_t nowTicks, int64_t lastTicks, const char* format, va_list args) {
@@ -25,7 +26,7 @@ size_t formatLine(char* buf, int64_t nowTicks, int64_t lastTicks, const char* fo
     // The stamp shows the nearest whole second.
     time_t seconds = static_cast<time_t>((nowTicks + 5000000) / 10000000);
     struct tm local;
-    localtime_r(&seconds, &local);
+    platform::localCalendarTime(seconds, &local);
 
     size_t len = strftime(buf, kTextRoom, "%Y-%m-%d %X", &local);
     int n = snprintf(buf + len, kTextRoom + 1 - len, "\t%u\t", static_cast<unsigned>(static_cast<uint64_t>(elapsedMs)));

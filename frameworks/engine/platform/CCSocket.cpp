@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace cocos2d {
@@ -30,6 +31,12 @@ int closeKeepingError(int fd) {
     return -1;
 }
 }  // namespace
+
+std::string errorText(int err) {
+    char buf[128];
+    // The GNU variant (g++ defines _GNU_SOURCE): may return a static string instead of filling buf.
+    return strerror_r(err, buf, sizeof(buf));
+}
 
 int listenOnLoopback(int port, int backlog, int* boundPort) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

@@ -1,19 +1,24 @@
 #pragma once
 // The engine's sockets: what the debug console needs of the system, and no
 // more. A loopback TCP listener, its accepted clients, the pipe that wakes
-// the console's thread, and one wait on all of their descriptors. The game's
-// network library has its own socket layer; the engine does not use it.
+// the console's thread, one wait on all of their descriptors, and the texts
+// of their errors. The game's network library has its own socket layer; the
+// engine does not use it.
 //
 // Descriptors are plain ints, -1 for none. Every call that can fail returns
 // -1 (or false) with the reason in errno, as the system call left it, so the
 // caller tells "try again" (EAGAIN, EINTR) from a real failure as before.
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/CCPlatformTypes.h"
 
 namespace cocos2d {
 namespace platform {
+
+// The system's text for an error number; safe from any thread.
+std::string errorText(int err);
 
 // A non-blocking, close-on-exec TCP socket listening on 127.0.0.1:`port`
 // (0: a free port) with address reuse; `boundPort` gets the port it took.

@@ -1,4 +1,4 @@
-#include "platform/CCPlatformFile.h"
+#include "platform/CCPlatformSystem.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +15,15 @@ FILE* openTruncatedNoFollow(const char* path) {
 }
 
 bool isReadableFile(const char* path) { return access(path, R_OK) == 0; }
+
+void wallClock(int64_t* seconds, long* nanoseconds) {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    *seconds = static_cast<int64_t>(ts.tv_sec);
+    *nanoseconds = ts.tv_nsec;
+}
+
+void localCalendarTime(time_t seconds, struct tm* local) { localtime_r(&seconds, local); }
 
 }  // namespace platform
 }  // namespace cocos2d
