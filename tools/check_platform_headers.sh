@@ -6,9 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-headers='sys/[^>"]*|unistd\.h|fcntl\.h|netinet/[^>"]*|arpa/[^>"]*|netdb\.h|poll\.h|pthread\.h|signal\.h|dirent\.h|dlfcn\.h|termios\.h|ucontext\.h|execinfo\.h'
-found=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.c' --include='*.cc' --include='*.cpp' --include='*.inl' \
-    "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($headers)[>\"]" frameworks |
+headers='sys/[^>"]*|unistd\.h|fcntl\.h|netinet/[^>"]*|arpa/[^>"]*|netdb\.h|poll\.h|pthread\.h'
+headers+='|signal\.h|dirent\.h|dlfcn\.h|termios\.h|ucontext\.h|execinfo\.h'
+sources=(--include='*.h' --include='*.hpp' --include='*.c' --include='*.cc' --include='*.cpp' --include='*.inl')
+found=$(grep -rnE "${sources[@]}" "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($headers)[>\"]" frameworks |
     grep -vE '^frameworks/(os|engine/platform|runtime-src/lib/platform)/' || true)
 if [ -n "$found" ]; then
     echo "system headers included outside the platform folders:" >&2

@@ -507,7 +507,8 @@ void Console::loop() {
                 client.closing = true;
                 continue;
             }
-            if (revents & (DescriptorWait::kReadable | DescriptorWait::kHangUp | DescriptorWait::kError)) readClient(client);
+            if (revents & (DescriptorWait::kReadable | DescriptorWait::kHangUp | DescriptorWait::kError))
+                readClient(client);
         }
 
         // After the clients, so the indices above still match the poll array.

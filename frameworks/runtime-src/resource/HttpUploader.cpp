@@ -44,7 +44,8 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* userp) {
 int seekFile(void* userp, curl_off_t offset, int origin) {
     auto* item = static_cast<UploadItem*>(userp);
     if (!item || !item->file) return CURL_SEEKFUNC_CANTSEEK;
-    return os::seekStream(item->file, static_cast<int64_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+    return os::seekStream(item->file, static_cast<int64_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
+                                                                                  : CURL_SEEKFUNC_FAIL;
 }
 
 // The reply is kept for the callback up to a bound and the rest dropped;

@@ -79,7 +79,8 @@ bool digestFile(const std::string& path, long long limit, Md5::Digest& out) {
 std::string uniqueSuffix() {
     static std::atomic<uint64_t> counter{0};
     uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    uint64_t x = counter.fetch_add(1) + (static_cast<uint64_t>(os::currentProcessId()) << 32) + now * 0x9e3779b97f4a7c15ULL;
+    uint64_t x =
+        counter.fetch_add(1) + (static_cast<uint64_t>(os::currentProcessId()) << 32) + now * 0x9e3779b97f4a7c15ULL;
     // splitmix64 finaliser, so consecutive counters give unrelated names
     x ^= x >> 30;
     x *= 0xbf58476d1ce4e5b9ULL;
