@@ -1,8 +1,16 @@
 #include "os/Process.h"
 
-#include <ctime>
-#include <limits.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <type_traits>
+
+extern char** environ;
 
 namespace os {
 
@@ -39,5 +47,17 @@ double monotonicSeconds() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+static_assert(std::is_same<ProcessId, pid_t>::value, "ProcessId is the system's pid_t");
+
+ProcessId currentProcessId() { return getpid(); }
+
+bool processExists(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+
+int spawnProcess(const char* file, char* const argv[], ProcessId* pid) {
+    return posix_spawnp(pid, file, nullptr, nullptr, argv, environ);
+}
+
+bool reapChild(ProcessId pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }
 
 }  // namespace os

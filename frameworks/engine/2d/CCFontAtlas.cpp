@@ -4,8 +4,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "base/CCData.h"
 #include "base/ccLog.h"
 #include "platform/CCFileUtils.h"
+#include "platform/CCPlatformSystem.h"
 #include "renderer/CCGL.h"
 
 // gcc names an AddressSanitizer build with a macro, clang (before 15) only
@@ -552,7 +551,7 @@ std::string familyOf(const std::string& name) {
 
 bool fallback(std::string* path, int* index) {
     if (match(kFallbackFamily, kFallbackFamily, path, index)) return true;
-    if (access(kFallbackFile, R_OK) != 0) return false;
+    if (!platform::isReadableFile(kFallbackFile)) return false;
     *path = kFallbackFile;
     *index = 0;
     return true;

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
-#include <sys/types.h>
 
 #include "2d/CCNode.h"
+#include "platform/CCPlatformTypes.h"
 #include "renderer/CCGLTypes.h"
 
 namespace cocos2d {

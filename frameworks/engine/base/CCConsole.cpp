@@ -1,13 +1,5 @@
 #include "base/CCConsole.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -26,6 +18,7 @@
 #include "base/ccLog.h"
 #include "platform/CCFileUtils.h"
 #include "platform/CCGLView.h"
+#include "platform/CCSocket.h"
 #include "renderer/CCTextureCache.h"
 
 namespace cocos2d {
@@ -50,11 +43,7 @@ constexpr int kListenBacklog = 16;
 // polling it meanwhile would spin, as it stays readable.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 
-std::string errorText(int err) {
-    char buf[128];
-    // The GNU variant (g++ defines _GNU_SOURCE): may return a static string instead of filling buf.
-    return strerror_r(err, buf, sizeof(buf));
-}
+using platform::errorText;
 
 std::string trim(const std::string& s) {
     const char* blanks = " \t";
@@ -378,42 +367,21 @@ bool Console::listenOnTCP(int port) {
         return false;
     }
 
-    // Non-blocking, so a client that vanishes between poll() and accept()
-    // cannot hang the thread.
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // Loopback only: the console runs any command it is given, so it must not
+    // be reachable from the network. Non-blocking, so a client that vanishes
+    // between the wait and accept() cannot hang the thread.
+    int boundPort = 0;
+    int fd = platform::listenOnLoopback(port, kListenBacklog, &boundPort);
     if (fd < 0) {
         int err = errno;
         cocos2d::log("Console: cannot listen on 127.0.0.1:%d: %s", port, errorText(err).c_str());
         return false;
     }
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-
-    // Loopback only: the console runs any command it is given, so it must not
-    // be reachable from the network.
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) < 0 || listen(fd, kListenBacklog) < 0) {
-        int err = errno;
-        close(fd);
-        cocos2d::log("Console: cannot listen on 127.0.0.1:%d: %s", port, errorText(err).c_str());
-        return false;
-    }
-    sockaddr_in bound{};
-    socklen_t boundLen = sizeof(bound);
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLen) < 0) {
-        int err = errno;
-        close(fd);
-        cocos2d::log("Console: cannot listen on 127.0.0.1:%d: %s", port, errorText(err).c_str());
-        return false;
-    }
 
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) < 0) {
+    if (!platform::openWakePipe(pipeFds)) {
         int err = errno;
-        close(fd);
+        platform::closeDescriptor(fd);
         cocos2d::log("Console: cannot create the wake pipe: %s", errorText(err).c_str());
         return false;
     }
@@ -426,7 +394,7 @@ bool Console::listenOnTCP(int port) {
         _wakePending = false;
         _debugLines.clear();
     }
-    _port = ntohs(bound.sin_port);
+    _port = boundPort;
     _acceptPausedUntil = {};
     _running.store(true);
     try {
@@ -448,7 +416,7 @@ void Console::stop() {
             std::lock_guard<std::mutex> lock(_debugMutex);
             // A full pipe is already readable, so a failed write still wakes the thread.
             char byte = 0;
-            if (_wakeWriteFd >= 0 && write(_wakeWriteFd, &byte, 1) < 0) {
+            if (_wakeWriteFd >= 0 && platform::writeDescriptor(_wakeWriteFd, &byte, 1) < 0) {
             }
         }
         _thread.join();
@@ -462,14 +430,14 @@ void Console::stop() {
 void Console::closeDescriptors() {
     {
         std::lock_guard<std::mutex> lock(_debugMutex);
-        if (_wakeWriteFd >= 0) close(_wakeWriteFd);
+        if (_wakeWriteFd >= 0) platform::closeDescriptor(_wakeWriteFd);
         _wakeWriteFd = -1;
         _wakePending = false;
         _debugLines.clear();
     }
-    if (_wakeReadFd >= 0) close(_wakeReadFd);
+    if (_wakeReadFd >= 0) platform::closeDescriptor(_wakeReadFd);
     _wakeReadFd = -1;
-    if (_listenFd >= 0) close(_listenFd);
+    if (_listenFd >= 0) platform::closeDescriptor(_listenFd);
     _listenFd = -1;
     _port = 0;
 }
@@ -487,34 +455,35 @@ void Console::log(const char* line) {
     // One byte per batch: the thread takes every queued line when it wakes.
     if (!_wakePending) {
         char byte = 1;
-        if (write(_wakeWriteFd, &byte, 1) == 1 || errno == EAGAIN) _wakePending = true;
+        if (platform::writeDescriptor(_wakeWriteFd, &byte, 1) == 1 || errno == EAGAIN) _wakePending = true;
     }
 }
 
 void Console::loop() {
-    std::vector<pollfd> fds;
+    using platform::DescriptorWait;
+    DescriptorWait fds;
     while (_running.load()) {
         fds.clear();
-        fds.push_back(pollfd{_wakeReadFd, POLLIN, 0});
+        fds.add(_wakeReadFd, DescriptorWait::kReadable);
 
         int timeout = -1;  // the pipe wakes us for stop() and for debug lines
-        short listenEvents = POLLIN;
+        short listenEvents = DescriptorWait::kReadable;
         auto now = std::chrono::steady_clock::now();
         if (now < _acceptPausedUntil) {
             listenEvents = 0;
             auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(_acceptPausedUntil - now);
             timeout = static_cast<int>(rest.count()) + 1;
         }
-        fds.push_back(pollfd{_listenFd, listenEvents, 0});
+        fds.add(_listenFd, listenEvents);
 
         const size_t polledClients = _clients.size();
         for (const Client& client : _clients) {
-            short events = POLLIN;
-            if (!client.output.empty()) events |= POLLOUT;
-            fds.push_back(pollfd{client.fd, events, 0});
+            short events = DescriptorWait::kReadable;
+            if (!client.output.empty()) events |= DescriptorWait::kWritable;
+            fds.add(client.fd, events);
         }
 
-        int ready = poll(fds.data(), fds.size(), timeout);
+        int ready = fds.wait(timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
             int err = errno;
@@ -525,24 +494,25 @@ void Console::loop() {
         if (!_running.load()) break;
 
         // The pipe first: lines logged before a client's command are sent before its reply.
-        if (fds[0].revents & POLLIN) {
+        if (fds.ready(0) & DescriptorWait::kReadable) {
             drainWakePipe();
             flushDebugLines();
         }
 
         for (size_t i = 0; i < polledClients; ++i) {
             Client& client = _clients[i];
-            short revents = fds[i + 2].revents;
+            short revents = fds.ready(i + 2);
             if (client.closing || revents == 0) continue;
-            if (revents & POLLNVAL) {
+            if (revents & DescriptorWait::kInvalid) {
                 client.closing = true;
                 continue;
             }
-            if (revents & (POLLIN | POLLHUP | POLLERR)) readClient(client);
+            if (revents & (DescriptorWait::kReadable | DescriptorWait::kHangUp | DescriptorWait::kError))
+                readClient(client);
         }
 
         // After the clients, so the indices above still match the poll array.
-        if (fds[1].revents & POLLIN) acceptClients();
+        if (fds.ready(1) & DescriptorWait::kReadable) acceptClients();
 
         // One send per client and round: a reply and its prompt leave together.
         // Clients leaving through "exit" still get what was answered before it.
@@ -556,13 +526,13 @@ void Console::loop() {
 
 void Console::drainWakePipe() {
     char buf[64];
-    while (read(_wakeReadFd, buf, sizeof(buf)) > 0) {
+    while (platform::readDescriptor(_wakeReadFd, buf, sizeof(buf)) > 0) {
     }
 }
 
 void Console::acceptClients() {
     for (;;) {
-        int fd = accept4(_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = platform::acceptClient(_listenFd);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -571,12 +541,11 @@ void Console::acceptClients() {
             return;  // EAGAIN: no one else is waiting
         }
         if (_clients.size() >= kMaxClients) {
-            close(fd);
+            platform::closeDescriptor(fd);
             continue;
         }
         // Replies are small and interactive; do not hold them back for an ACK.
-        int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        platform::setNoDelay(fd);
         Client client;
         client.fd = fd;
         _clients.push_back(std::move(client));
@@ -587,7 +556,7 @@ void Console::acceptClients() {
 void Console::readClient(Client& client) {
     // One read per round, so a client that floods the port cannot starve the others.
     char buf[4096];
-    ssize_t n = recv(client.fd, buf, sizeof(buf), 0);
+    ssize_t n = platform::receiveSome(client.fd, buf, sizeof(buf));
     if (n == 0) {
         client.closing = true;
         return;
@@ -687,7 +656,7 @@ void Console::sendText(int fd, const std::string& text) {
 void Console::flushOutput(Client& client) {
     size_t sent = 0;
     while (sent < client.output.size()) {
-        ssize_t n = send(client.fd, client.output.data() + sent, client.output.size() - sent, MSG_NOSIGNAL);
+        ssize_t n = platform::sendSome(client.fd, client.output.data() + sent, client.output.size() - sent);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -726,7 +695,7 @@ void Console::closeMarkedClients() {
     bool removed = false;
     for (size_t i = 0; i < _clients.size();) {
         if (_clients[i].closing) {
-            close(_clients[i].fd);
+            platform::closeDescriptor(_clients[i].fd);
             _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(i));
             removed = true;
         } else {
@@ -737,7 +706,7 @@ void Console::closeMarkedClients() {
 }
 
 void Console::closeAllClients() {
-    for (Client& client : _clients) close(client.fd);
+    for (Client& client : _clients) platform::closeDescriptor(client.fd);
     _clients.clear();
     _anyDebugClient.store(false);
 }

@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
+
+#include "platform/CCPlatformTypes.h"
 
 namespace cocos2d {
 

@@ -1,8 +1,5 @@
 #include "base/ccLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,15 +8,17 @@
 
 #include "base/CCConsole.h"
 #include "base/CCDirector.h"
+#include "platform/CCPlatformSystem.h"
 
 namespace cocos2d {
 
 namespace logdetail {
 
 int64_t wallClockTicks() {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100;
+    int64_t seconds = 0;
+    long nanoseconds = 0;
+    platform::wallClock(&seconds, &nanoseconds);
+    return seconds * 10000000 + nanoseconds / 100;
 }
 
 size_t formatLine(char* buf, int64_t nowTicks, int64_t lastTicks, const char* format, va_list args) {
@@ -27,7 +26,7 @@ size_t formatLine(char* buf, int64_t nowTicks, int64_t lastTicks, const char* fo
     // The stamp shows the nearest whole second.
     time_t seconds = static_cast<time_t>((nowTicks + 5000000) / 10000000);
     struct tm local;
-    localtime_r(&seconds, &local);
+    platform::localCalendarTime(seconds, &local);
 
     size_t len = strftime(buf, kTextRoom, "%Y-%m-%d %X", &local);
     int n = snprintf(buf + len, kTextRoom + 1 - len, "\t%u\t", static_cast<unsigned>(static_cast<uint64_t>(elapsedMs)));
@@ -55,11 +54,7 @@ std::string& logFilePath() {
 
 FILE* openLogFile() {
     // The file is replaced at every start; never follow a link planted in its place.
-    int fd = open(logFilePath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    FILE* f = fdopen(fd, "wb+");
-    if (!f) close(fd);
-    return f;
+    return platform::openTruncatedNoFollow(logFilePath().c_str());
 }
 }  // namespace
 

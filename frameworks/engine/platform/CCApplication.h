@@ -1,4 +1,6 @@
 #pragma once
+// The engine's main loop and what it asks of the desktop: the application
+// singleton, the frame pacing, the language and the platform it runs on.
 #include <string>
 
 namespace cocos2d {

@@ -1,4 +1,6 @@
 #pragma once
+// The engine's file access: search paths, full-path lookups and whole-file
+// reads, and the writable and external folders.
 #include <atomic>
 #include <mutex>
 #include <string>

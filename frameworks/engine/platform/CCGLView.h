@@ -1,4 +1,6 @@
 #pragma once
+// The engine's window: the GLFW window or the headless view, the design
+// resolution, and the mouse and keyboard input that becomes touches and text.
 #include <deque>
 #include <functional>
 #include <map>

@@ -1,10 +1,11 @@
 #pragma once
-#include <sys/types.h>
-
+// Picture decoding through the system's image libraries (libpng, libjpeg,
+// libwebp, libtiff): files and buffers into RGBA or RGB pixels.
 #include <cstdint>
 #include <string>
 
 #include "base/CCRef.h"
+#include "platform/CCPlatformTypes.h"
 #include "renderer/CCPixelFormat.h"
 
 namespace cocos2d {

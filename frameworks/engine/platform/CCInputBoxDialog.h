@@ -1,4 +1,6 @@
 #pragma once
+// The input box dialog that the engine's window draws for the game's modal
+// text entry.
 #include <string>
 
 namespace cocos2d {

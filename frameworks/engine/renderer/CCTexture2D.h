@@ -1,11 +1,10 @@
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
 #include "base/CCRef.h"
 #include "base/ccTypes.h"
+#include "platform/CCPlatformTypes.h"
 #include "renderer/CCPixelFormat.h"
 
 namespace cocos2d {

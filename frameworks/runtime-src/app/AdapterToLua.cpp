@@ -1,8 +1,7 @@
 #include "app/AdapterToLua.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/AppDelegate.h"
 #include "app/NativeBridge.h"
@@ -105,7 +104,7 @@ void AdapterToLua::endGame(bool now) {
         // must not. Every log line is already flushed.
         fflush(stdout);
         fflush(stderr);
-        _exit(0);
+        std::_Exit(0);
     }
     AdapterToLua* self = getInstance();
     Director::getInstance()->getScheduler()->schedule(
@@ -134,7 +133,7 @@ void AdapterToLua::clearUnusedAnimate(bool useDelay) { AnimateInfoCache::getInst
 
 void AdapterToLua::testDump() {
     os::crashForTest();
-    _exit(1);  // not reached: the crash ends the process
+    std::_Exit(1);  // not reached: the crash ends the process
 }
 
 long long AdapterToLua::_lshift(long long v, int n) {

@@ -1,16 +1,11 @@
 #include "app/NativeBridge.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "base/ccLog.h"
 #include "lib/common/Settings.h"
-
-extern char** environ;
 
 namespace {
 NativeCallback s_callback;
@@ -101,8 +96,8 @@ void NativeBridge::openUrl(const std::string& url) {
     }
     // The URL is one argument of the opener, never text for a shell.
     char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
-    pid_t pid;
-    int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    os::ProcessId pid;
+    int err = os::spawnProcess("xdg-open", argv, &pid);
     if (err != 0) {
         cocos2d::log("NativeBridge: cannot start xdg-open: %s", strerror(err));
         return;
@@ -112,6 +107,6 @@ void NativeBridge::openUrl(const std::string& url) {
 
 void NativeBridge::reapOpeners() {
     _openers.erase(std::remove_if(_openers.begin(), _openers.end(),
-                                  [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }),
+                                  [](os::ProcessId pid) { return os::reapChild(pid); }),
                    _openers.end());
 }

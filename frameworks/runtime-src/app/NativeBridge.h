@@ -1,8 +1,9 @@
 #pragma once
 #include <functional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include "os/Process.h"
 
 using NativeCallback = std::function<void(const std::string&, const std::string&, const std::string&)>;
 
@@ -31,5 +32,5 @@ private:
     NativeBridge() = default;
     void reapOpeners();
 
-    std::vector<pid_t> _openers;
+    std::vector<os::ProcessId> _openers;
 };

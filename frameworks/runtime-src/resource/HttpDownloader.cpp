@@ -1,11 +1,5 @@
 #include "HttpDownloader.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -18,10 +12,13 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <vector>
 
 #include "HttpTransfer.h"
 #include "UtilEx.h"
 #include "base/ccLog.h"
+#include "os/FileSystem.h"
+#include "os/Process.h"
 
 using httpdetail::Item;
 
@@ -59,14 +56,14 @@ bool hasFolder(const std::string& path) {
 // already costs one stat, not a mkdir and a stat for each of its parents.
 void makeFolderOf(const std::string& target) {
     const std::string folder = UtilEx::getDirectory(target);
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) UtilEx::makeDirectory(folder);
+    os::FileStatus st;
+    if (!os::fileStatus(folder, &st) || st.kind != os::FileKind::Directory) UtilEx::makeDirectory(folder);
 }
 
 std::string tempSuffix() {
     static std::atomic<unsigned long> counter{0};
     char buf[48];
-    snprintf(buf, sizeof buf, ".%ld.%lu.part", static_cast<long>(getpid()), counter.fetch_add(1) + 1);
+    snprintf(buf, sizeof buf, ".%ld.%lu.part", static_cast<long>(os::currentProcessId()), counter.fetch_add(1) + 1);
     return buf;
 }
 
@@ -98,12 +95,12 @@ void removeStaleTemps(const std::string& target) {
         std::lock_guard<std::mutex> lock(mutex);
         if (!seen.insert(folder).second) return;
     }
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    const long self = static_cast<long>(getpid());
-    while (dirent* entry = readdir(dir)) {
+    std::vector<std::string> names;
+    if (!os::listFolder(folder, &names)) return;
+    const long self = static_cast<long>(os::currentProcessId());
+    for (const std::string& entry : names) {
         // "<name>.<pid>.<n>.part": the suffix starts at the third '.' from the end.
-        const char* name = entry->d_name;
+        const char* name = entry.c_str();
         const char* end = name + strlen(name);
         int dots = 0;
         const char* suffix = end;
@@ -111,37 +108,36 @@ void removeStaleTemps(const std::string& target) {
             if (*--suffix == '.') ++dots;
         long pid = 0;
         if (dots < 3 || suffix == name || !parseTempSuffix(suffix + 1, &pid) || pid == self || pid <= 0) continue;
-        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        if (unlinkat(dirfd(dir), name, 0) == 0)
+        if (os::processExists(pid)) continue;
+        if (os::removeFileEntry(folder + "/" + entry))
             cocos2d::log("HttpDownloader: removed the stale partial file %s/%s", folder.c_str(), name);
     }
-    closedir(dir);
 }
 
 // Opens a fresh file next to `target`; never one that already exists.
 FILE* openTempFor(const std::string& target, std::string* temp) {
-    int fd = -1;
-    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+    os::FileHandle file;
+    for (int attempt = 0; attempt < 64 && !file.valid(); ++attempt) {
         *temp = target + tempSuffix();
-        fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+        file = os::createNewFile(*temp, 0666);
+        if (!file.valid() && errno != EEXIST) break;
     }
-    if (fd < 0) {
+    if (!file.valid()) {
         temp->clear();
         return nullptr;
     }
     // The replacement keeps the permissions of the file it replaces.
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && fchmod(fd, st.st_mode & 0777) != 0) {
+    os::FileStatus st;
+    if (os::fileStatus(target, &st) && st.kind == os::FileKind::Regular && !os::setFileMode(file, st.mode & 0777)) {
         // not worth failing the download over: the file keeps the default mode
     }
-    FILE* f = fdopen(fd, "wb");
+    FILE* f = os::openStream(file, "wb");
     // Unbuffered: libcurl hands over whole receive buffers, and a 4 KiB stdio
     // buffer would only split each of them into two writes.
     if (f) setvbuf(f, nullptr, _IONBF, 0);
     if (!f) {
-        ::close(fd);
-        ::unlink(temp->c_str());
+        file.close();
+        os::removeFileEntry(*temp);
         temp->clear();
     }
     return f;
@@ -196,7 +192,7 @@ protected:
         bool ok = result == CURLE_OK && statusOk;
         long long size = -1;
         if (item->file) {
-            long long written = ftello(item->file);
+            long long written = os::streamPosition(item->file);
             ok = ok && commit(item);
             if (ok) size = written;
         } else if (ok) {
@@ -277,7 +273,7 @@ private:
         item->file = nullptr;
         bool ok = fflush(f) == 0;
         ok = fclose(f) == 0 && ok;
-        ok = ok && ::rename(item->temp.c_str(), item->target.c_str()) == 0;
+        ok = ok && os::renamePath(item->temp, item->target);
         if (ok) item->temp.clear();
         return ok;
     }
@@ -290,7 +286,7 @@ private:
             item->file = nullptr;
         }
         if (!item->temp.empty()) {
-            ::unlink(item->temp.c_str());
+            os::removeFileEntry(item->temp);
             item->temp.clear();
         }
         item->done = true;

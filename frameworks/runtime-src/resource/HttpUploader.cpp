@@ -1,9 +1,5 @@
 #include "HttpUploader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -12,6 +8,7 @@
 
 #include "HttpTransfer.h"
 #include "base/ccLog.h"
+#include "os/FileSystem.h"
 
 using httpdetail::Item;
 
@@ -27,15 +24,10 @@ struct UploadItem : Item {
 
 // Only regular files: a folder reads as an error, and opening a FIFO would
 // block the tick until some writer appeared.
-FILE* openRegular(const std::string& path, struct stat* st) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    int flags = fcntl(fd, F_GETFL);
-    FILE* f = nullptr;
-    if (fstat(fd, st) == 0 && S_ISREG(st->st_mode) && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
-        f = fdopen(fd, "rb");
-    if (!f) ::close(fd);
-    return f;
+FILE* openRegular(const std::string& path, os::FileStatus* st) {
+    os::FileHandle file = os::openRegularFile(path, st);
+    if (!file.valid() || !os::setBlocking(file)) return nullptr;
+    return os::openStream(file, "rb");
 }
 
 size_t readFromFile(char* buffer, size_t size, size_t count, void* userp) {
@@ -52,7 +44,8 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* userp) {
 int seekFile(void* userp, curl_off_t offset, int origin) {
     auto* item = static_cast<UploadItem*>(userp);
     if (!item || !item->file) return CURL_SEEKFUNC_CANTSEEK;
-    return fseeko(item->file, static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+    return os::seekStream(item->file, static_cast<int64_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
+                                                                                  : CURL_SEEKFUNC_FAIL;
 }
 
 // The reply is kept for the callback up to a bound and the rest dropped;
@@ -99,7 +92,7 @@ protected:
         if (ok) {
             // The server may answer before reading everything; only the
             // whole file counts.
-            long long sent = ftello(item->file);
+            long long sent = os::streamPosition(item->file);
             if (sent == item->size)
                 size = sent;
             else
@@ -136,14 +129,14 @@ protected:
 private:
     bool start(UploadItem* item) {
         if (!ensureMulti()) return false;
-        struct stat st;
+        os::FileStatus st;
         item->file = openRegular(item->path, &st);
         if (!item->file) {
             cocos2d::log("HttpUploader:addRequest cannot open %s", item->path.c_str());
             clean(item);
             return false;
         }
-        item->size = static_cast<long long>(st.st_size);
+        item->size = static_cast<long long>(st.size);
         item->easy = httpdetail::makeEasy(item, item->url, false);
         bool ok = item->easy != nullptr;
         ok = ok && curl_easy_setopt(item->easy, CURLOPT_READFUNCTION, readFromFile) == CURLE_OK;

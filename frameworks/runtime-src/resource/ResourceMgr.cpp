@@ -1,9 +1,5 @@
 #include "ResourceMgr.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +11,7 @@
 #include "HttpDownloader.h"
 #include "UtilEx.h"
 #include "lib/common/Settings.h"
+#include "os/FileSystem.h"
 #include "2d/CCSpriteFrame.h"
 #include "2d/CCSpriteFrameCache.h"
 #include "base/CCDirector.h"
@@ -51,9 +48,8 @@ bool isSafeDownloadPath(const std::string& path) {
 // "../../version/list.zip" from the working folder, spelled without the
 // parent steps the package reader refuses.
 std::string fallbackVersionList() {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return "../../version/list.zip";
-    std::string dir = cwd;
+    std::string dir;
+    if (!os::currentFolder(&dir)) return "../../version/list.zip";
     for (int up = 0; up < 2; ++up) {
         size_t cut = dir.find_last_of('/');
         dir = cut == std::string::npos || cut == 0 ? std::string() : dir.substr(0, cut);
@@ -303,7 +299,7 @@ void ResourceMgr::asyncLoadFunc(int /*index*/) {
 // request and run, and never be fetched again. Only the file this load placed
 // goes, by the name it was written under.
 void ResourceMgr::dropDamagedDownload(LoadInfo* load) {
-    if (::unlink(load->fullPath.c_str()) == 0)
+    if (os::removeFileEntry(load->fullPath))
         log("ResourceMgr::asyncLoadFunc removed damaged download! %s", load->path.c_str());
     _fileUtils->setFullPathCache(load->path, "");  // in case a lookup found it meanwhile
 }
@@ -603,7 +599,7 @@ void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::strin
     // removal guard for scripts' paths would refuse a "." in it and leave it
     // behind for good.
     if (size < 1) {
-        ::unlink(path.c_str());  // an empty body leaves nothing behind
+        os::removeFileEntry(path);  // an empty body leaves nothing behind
         if (_downloader->stoppedAtLimit(url)) {
             // Larger than any resource: the same transfer again cannot be one.
             log("ResourceMgr::download fail:%s, larger than %lld bytes (setting resource_download_limit)",
@@ -617,7 +613,7 @@ void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::strin
     std::string destination = _mainDataFolder + relative;
     log("ResourceMgr::download succ:%s, size:%d", relative.c_str(), size);
     if (!placeDownload(path, destination)) log("ResourceMgr::download place fail:%s", relative.c_str());
-    ::unlink(path.c_str());
+    os::removeFileEntry(path);
     load->fullPath = destination;
     load->found = true;
     load->downloaded = true;
@@ -630,42 +626,30 @@ void ResourceMgr::asyncDownloadCallback(const std::string& url, const std::strin
 bool ResourceMgr::placeDownload(const std::string& from, const std::string& to) {
     std::string folder = UtilEx::getDirectory(to);
     if (!UtilEx::makeDirectory(folder)) return false;
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    std::string tmpl = to + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int out = mkostemp(name.data(), O_CLOEXEC);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
+    os::FileHandle in = os::openForReading(from);
+    if (!in.valid()) return false;
+    std::string name = to + ".XXXXXX";
+    os::FileHandle out = os::createUniqueFile(&name);
+    if (!out.valid()) return false;
     bool ok = true;
     char buf[64 * 1024];
     for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
+        int64_t n = os::readFull(in, buf, sizeof buf);
         if (n < 0) {
             ok = false;
             break;
         }
         if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
+        if (!os::writeAll(out, buf, static_cast<size_t>(n))) {
+            ok = false;
+            break;
         }
-        if (!ok) break;
     }
-    ::close(in);
-    if (::fchmod(out, 0644) != 0) ok = false;
-    if (::close(out) != 0) ok = false;
-    if (ok && ::rename(name.data(), to.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(name.data());
+    in.close();
+    if (!os::setFileMode(out, 0644)) ok = false;
+    if (!out.close()) ok = false;
+    if (ok && !os::renamePath(name, to)) ok = false;
+    if (!ok) os::removeFileEntry(name);
     return ok;
 }
 

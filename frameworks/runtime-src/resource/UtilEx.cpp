@@ -1,10 +1,5 @@
 #include "UtilEx.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,9 +12,14 @@
 
 #include "base/ccLog.h"
 #include "md5.h"
+#include "os/FileSystem.h"
+#include "os/Process.h"
 #include "platform/CCFileUtils.h"
 
 using cocos2d::FileUtils;
+using os::FileHandle;
+using os::FileKind;
+using os::FileStatus;
 using resource::Md5;
 
 namespace {
@@ -28,21 +28,6 @@ namespace {
 // limited digests are computed the same way on both sides.
 constexpr size_t kDigestBlock = 8096;
 constexpr size_t kCopyBlock = 64 * 1024;
-
-class Fd {
-public:
-    explicit Fd(int fd) : _fd(fd) {}
-    ~Fd() {
-        if (_fd >= 0) ::close(_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return _fd; }
-    bool valid() const { return _fd >= 0; }
-
-private:
-    int _fd;
-};
 
 std::string withForwardSlashes(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -65,40 +50,13 @@ bool makeParentOf(const std::string& path) {
     return cut == std::string::npos || UtilEx::makeDirectory(p.substr(0, cut));
 }
 
-// Only regular files count: a folder or a FIFO would read as empty or block.
-int openRegular(const std::string& path, struct stat* st) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
-}
-
-// Fills `buf` unless the file ends first; -1 on a read error.
-ssize_t readFull(int fd, unsigned char* buf, size_t want) {
-    size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::read(fd, buf + got, want - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 // Digest of the first `limit` bytes, or of everything when limit <= 0.
-bool digestOf(int fd, long long limit, Md5::Digest& out) {
+bool digestOf(FileHandle& file, long long limit, Md5::Digest& out) {
     Md5 md5;
     unsigned char block[kDigestBlock];
     unsigned long long remaining = limit > 0 ? static_cast<unsigned long long>(limit) : ULLONG_MAX;
     for (;;) {
-        ssize_t got = readFull(fd, block, kDigestBlock);
+        int64_t got = os::readFull(file, block, kDigestBlock);
         if (got < 0) return false;  // a partial digest would look like a wrong file
         size_t feed = static_cast<size_t>(std::min<unsigned long long>(static_cast<unsigned long long>(got), remaining));
         md5.update(block, feed);
@@ -110,9 +68,10 @@ bool digestOf(int fd, long long limit, Md5::Digest& out) {
 }
 
 bool digestFile(const std::string& path, long long limit, Md5::Digest& out) {
-    struct stat st;
-    Fd fd(openRegular(path, &st));
-    return fd.valid() && digestOf(fd.get(), limit, out);
+    // Only regular files count: a folder or a FIFO would read as empty or block.
+    FileStatus st;
+    FileHandle file = os::openRegularFile(path, &st);
+    return file.valid() && digestOf(file, limit, out);
 }
 
 // Names for files staged next to their target; unique across threads and,
@@ -120,7 +79,8 @@ bool digestFile(const std::string& path, long long limit, Md5::Digest& out) {
 std::string uniqueSuffix() {
     static std::atomic<uint64_t> counter{0};
     uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    uint64_t x = counter.fetch_add(1) + (static_cast<uint64_t>(getpid()) << 32) + now * 0x9e3779b97f4a7c15ULL;
+    uint64_t x =
+        counter.fetch_add(1) + (static_cast<uint64_t>(os::currentProcessId()) << 32) + now * 0x9e3779b97f4a7c15ULL;
     // splitmix64 finaliser, so consecutive counters give unrelated names
     x ^= x >> 30;
     x *= 0xbf58476d1ce4e5b9ULL;
@@ -138,51 +98,44 @@ std::string uniqueSuffix() {
 class ReplacingWriter {
 public:
     explicit ReplacingWriter(const std::string& target) : _target(target) {
-        for (int attempt = 0; attempt < 64 && _fd < 0; ++attempt) {
+        for (int attempt = 0; attempt < 64 && !_file.valid(); ++attempt) {
             _temp = target + uniqueSuffix();
-            _fd = ::open(_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (_fd < 0 && errno != EEXIST) break;
+            _file = os::createNewFile(_temp, 0666);
+            if (!_file.valid() && errno != EEXIST) break;
         }
-        if (_fd < 0) return;
+        if (!_file.valid()) return;
         // The replacement keeps the permissions of the file it replaces.
-        struct stat st;
-        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) setMode(st.st_mode);
+        FileStatus st;
+        if (os::fileStatus(target, &st) && st.kind == FileKind::Regular) setMode(st.mode);
     }
     ~ReplacingWriter() { abandon(); }
     ReplacingWriter(const ReplacingWriter&) = delete;
     ReplacingWriter& operator=(const ReplacingWriter&) = delete;
 
-    bool ok() const { return _fd >= 0; }
+    bool ok() const { return _file.valid(); }
 
-    void setMode(mode_t mode) {
-        if (_fd >= 0 && fchmod(_fd, mode & 0777) != 0) {
+    void setMode(unsigned mode) {
+        if (_file.valid() && !os::setFileMode(_file, mode & 0777)) {
             // not worth failing the write over: the file keeps the default mode
         }
     }
 
     bool write(const void* data, size_t length) {
-        const unsigned char* p = static_cast<const unsigned char*>(data);
-        while (_fd >= 0 && length > 0) {
-            ssize_t n = ::write(_fd, p, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                abandon();
-                return false;
-            }
-            p += n;
-            length -= static_cast<size_t>(n);
+        if (!_file.valid()) return false;
+        if (!os::writeAll(_file, data, length)) {
+            abandon();
+            return false;
         }
-        return _fd >= 0;
+        return true;
     }
 
     bool commit() {
-        if (_fd < 0) return false;
+        if (!_file.valid()) return false;
         // No fsync: the rename alone keeps the replacement atomic against a
         // crash of the process, and scripts write from inside a frame, which
         // must not wait for the disk.
-        bool ok = ::close(_fd) == 0;
-        _fd = -1;
-        if (ok && ::rename(_temp.c_str(), _target.c_str()) == 0) {
+        bool ok = _file.close();
+        if (ok && os::renamePath(_temp, _target)) {
             _temp.clear();
             return true;
         }
@@ -192,58 +145,27 @@ public:
 
 private:
     void abandon() {
-        if (_fd >= 0) {
-            ::close(_fd);
-            _fd = -1;
-        }
+        _file.close();
         if (!_temp.empty()) {
-            ::unlink(_temp.c_str());
+            os::removeFileEntry(_temp);
             _temp.clear();
         }
     }
 
     std::string _target;
     std::string _temp;  // only set while it names a file this writer created
-    int _fd = -1;
+    FileHandle _file;
 };
 
-// Deletes `name` (relative to `dirfd`) without ever following a link: the
-// descent goes through O_NOFOLLOW descriptors, so a folder swapped for a link
-// midway is left alone instead of being walked into.
-void removeEntry(int dirfd, const char* name) {
-    struct stat st;
-    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (!S_ISDIR(st.st_mode)) {
-        unlinkat(dirfd, name, 0);
-        return;
-    }
-    int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        if (DIR* dir = fdopendir(fd)) {
-            // Names are gathered first; unlinking while reading may skip entries.
-            std::vector<std::string> names;
-            while (dirent* entry = readdir(dir)) {
-                if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-                    names.emplace_back(entry->d_name);
-            }
-            for (const auto& child : names) removeEntry(::dirfd(dir), child.c_str());
-            closedir(dir);
-        } else {
-            ::close(fd);
-        }
-    }
-    unlinkat(dirfd, name, AT_REMOVEDIR);
-}
-
-bool copyRegular(const std::string& src, const std::string& dst, mode_t mode) {
-    Fd in(::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+bool copyRegular(const std::string& src, const std::string& dst, unsigned mode) {
+    FileHandle in = os::openNoFollow(src);
     if (!in.valid()) return false;
     ReplacingWriter out(dst);
     if (!out.ok()) return false;
     out.setMode(mode);
     std::vector<unsigned char> buf(kCopyBlock);
     for (;;) {
-        ssize_t n = readFull(in.get(), buf.data(), buf.size());
+        int64_t n = os::readFull(in, buf.data(), buf.size());
         if (n < 0) return false;
         if (n > 0 && !out.write(buf.data(), static_cast<size_t>(n))) return false;
         if (static_cast<size_t>(n) < buf.size()) break;
@@ -253,16 +175,14 @@ bool copyRegular(const std::string& src, const std::string& dst, mode_t mode) {
 
 // The link itself is copied, pointing where the original pointed.
 bool copyLink(const std::string& src, const std::string& dst, bool replace) {
-    std::vector<char> target(PATH_MAX + 1);
-    ssize_t n = readlink(src.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<size_t>(n) >= target.size()) return false;
-    target[static_cast<size_t>(n)] = '\0';
-    if (!replace) return symlink(target.data(), dst.c_str()) == 0;
+    std::string target;
+    if (!os::readLink(src, &target)) return false;
+    if (!replace) return os::makeLink(target, dst);
     for (int attempt = 0; attempt < 64; ++attempt) {
         std::string temp = dst + uniqueSuffix();
-        if (symlink(target.data(), temp.c_str()) == 0) {
-            if (::rename(temp.c_str(), dst.c_str()) == 0) return true;
-            ::unlink(temp.c_str());
+        if (os::makeLink(target, temp)) {
+            if (os::renamePath(temp, dst)) return true;
+            os::removeFileEntry(temp);
             return false;
         }
         if (errno != EEXIST) return false;
@@ -271,26 +191,21 @@ bool copyLink(const std::string& src, const std::string& dst, bool replace) {
 }
 
 bool copyTree(const std::string& src, const std::string& dst) {
-    DIR* dir = opendir(src.c_str());
-    if (!dir) return false;
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
-    }
-    closedir(dir);
+    if (!os::listFolder(src, &names)) return false;
 
     for (const auto& name : names) {
         std::string from = src + "/" + name;
         std::string to = dst + "/" + name;
-        struct stat st;
-        if (lstat(from.c_str(), &st) != 0) return false;
+        FileStatus st;
+        if (!os::linkStatus(from, &st)) return false;
         bool ok;
-        if (S_ISDIR(st.st_mode))
-            ok = ::mkdir(to.c_str(), (st.st_mode & 0777) | 0700) == 0 && copyTree(from, to);
-        else if (S_ISLNK(st.st_mode))
+        if (st.kind == FileKind::Directory)
+            ok = os::makeFolder(to, (st.mode & 0777) | 0700) && copyTree(from, to);
+        else if (st.kind == FileKind::Link)
             ok = copyLink(from, to, false);
-        else if (S_ISREG(st.st_mode))
-            ok = copyRegular(from, to, st.st_mode);
+        else if (st.kind == FileKind::Regular)
+            ok = copyRegular(from, to, st.mode);
         else
             ok = false;  // devices, FIFOs and sockets cannot be carried over
         if (!ok) return false;
@@ -299,34 +214,26 @@ bool copyTree(const std::string& src, const std::string& dst) {
 }
 
 // What rename() would have done, for a destination on another file system.
-bool copyAcross(const std::string& src, const std::string& dst, const struct stat& st) {
-    if (S_ISREG(st.st_mode)) return copyRegular(src, dst, st.st_mode);
-    if (S_ISLNK(st.st_mode)) return copyLink(src, dst, true);
-    if (!S_ISDIR(st.st_mode)) return false;
+bool copyAcross(const std::string& src, const std::string& dst, const FileStatus& st) {
+    if (st.kind == FileKind::Regular) return copyRegular(src, dst, st.mode);
+    if (st.kind == FileKind::Link) return copyLink(src, dst, true);
+    if (st.kind != FileKind::Directory) return false;
 
     // Like rename(), a folder only replaces a missing or empty folder.
-    struct stat existing;
-    bool existed = lstat(dst.c_str(), &existing) == 0;
+    FileStatus existing;
+    bool existed = os::linkStatus(dst, &existing);
     if (existed) {
-        if (!S_ISDIR(existing.st_mode)) return false;
-        DIR* dir = opendir(dst.c_str());
-        if (!dir) return false;
-        bool empty = true;
-        while (dirent* entry = readdir(dir)) {
-            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
-                empty = false;
-                break;
-            }
-        }
-        closedir(dir);
-        if (!empty) return false;
-    } else if (::mkdir(dst.c_str(), (st.st_mode & 0777) | 0700) != 0) {
+        if (existing.kind != FileKind::Directory) return false;
+        std::vector<std::string> first;
+        if (!os::listFolder(dst, &first, 1)) return false;
+        if (!first.empty()) return false;
+    } else if (!os::makeFolder(dst, (st.mode & 0777) | 0700)) {
         return false;
     }
     if (copyTree(src, dst)) return true;
     // Half a tree is worse than none: the source is still whole.
     UtilEx::removeFile(dst);
-    if (existed) ::mkdir(dst.c_str(), existing.st_mode & 0777);
+    if (existed) os::makeFolder(dst, existing.mode & 0777);
     return false;
 }
 
@@ -342,8 +249,8 @@ bool UtilEx::initPath() {
     // downloads; one that merely cannot be read right now must not cost the
     // player every package.
     std::string versionFile = dataPath + "version.pkg";
-    struct stat st;
-    bool reset = ::stat(versionFile.c_str(), &st) == 0 ? st.st_size == 0 : errno == ENOENT;
+    FileStatus st;
+    bool reset = os::fileStatus(versionFile, &st) ? st.size == 0 : errno == ENOENT;
     if (reset) {
         removeFile(dataPath + "main/");
         removeFile(dataPath + "temp/");
@@ -383,11 +290,11 @@ bool UtilEx::makeDirectory(const std::string& path) {
     for (size_t i = 1; i < p.size(); ++i) {
         if (p[i] != '/' || p[i - 1] == '/') continue;
         std::string dir = p.substr(0, i);
-        if (::mkdir(dir.c_str(), 0755) == 0) continue;
+        if (os::makeFolder(dir, 0755)) continue;
         // Whatever the reason mkdir gives (EEXIST, or EACCES/EROFS on a parent
         // we may not write to), an existing folder is all that is needed.
-        struct stat st;
-        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        FileStatus st;
+        if (os::fileStatus(dir, &st) && st.kind == FileKind::Directory) continue;
         cocos2d::log("UtilEx:makeDirectory error: %s", path.c_str());
         return false;
     }
@@ -395,20 +302,20 @@ bool UtilEx::makeDirectory(const std::string& path) {
 }
 
 int UtilEx::fileSize(const std::string& path) {
-    struct stat st;
-    Fd fd(openRegular(path, &st));
-    if (!fd.valid()) return -1;
-    return st.st_size > INT_MAX ? INT_MAX : static_cast<int>(st.st_size);
+    FileStatus st;
+    FileHandle file = os::openRegularFile(path, &st);
+    if (!file.valid()) return -1;
+    return st.size > INT_MAX ? INT_MAX : static_cast<int>(st.size);
 }
 
 bool UtilEx::checkFile(const std::string& path, const std::string& md5, int size) {
-    struct stat st;
-    Fd fd(openRegular(path, &st));
-    if (!fd.valid()) return false;
-    if (size >= 0 && st.st_size != static_cast<off_t>(size)) return false;
+    FileStatus st;
+    FileHandle file = os::openRegularFile(path, &st);
+    if (!file.valid()) return false;
+    if (size >= 0 && st.size != static_cast<int64_t>(size)) return false;
     if (md5.empty() || md5.size() > 2 * Md5::kDigestSize) return true;
     Md5::Digest digest;
-    if (!digestOf(fd.get(), 0, digest)) return false;
+    if (!digestOf(file, 0, digest)) return false;
     return Md5::toHex(digest).compare(0, md5.size(), md5) == 0;
 }
 
@@ -437,9 +344,9 @@ bool UtilEx::writeText(const std::string& path, const std::string& text) {
 }
 
 bool UtilEx::moveFile(const std::string& src, const std::string& dst) {
-    struct stat st;
-    bool ok = ::lstat(src.c_str(), &st) == 0 && makeParentOf(dst);
-    if (ok && ::rename(src.c_str(), dst.c_str()) != 0) {
+    FileStatus st;
+    bool ok = os::linkStatus(src, &st) && makeParentOf(dst);
+    if (ok && !os::renamePath(src, dst)) {
         ok = errno == EXDEV && copyAcross(src, dst, st);
         if (ok) removeFile(src);
     }
@@ -472,7 +379,7 @@ bool UtilEx::removeFile(const std::string& path) {
     // A trailing '/' would make the first lookup follow a link to a folder.
     std::string p = path;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
-    removeEntry(AT_FDCWD, p.c_str());
+    os::removeTree(p);
     return true;
 }
 

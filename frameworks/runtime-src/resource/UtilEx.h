@@ -2,9 +2,9 @@
 // File helpers for the resource updater and the Lua scripts: the writable data
 // folder, search paths, MD5 checks, and file moves that survive interruption.
 // Stateless; every member is static and safe to call from loader threads.
-#include <sys/types.h>
-
 #include <string>
+
+#include "platform/CCPlatformTypes.h"
 
 class ZipFileEx;
 

@@ -1,7 +1,5 @@
 #include "ZipFileEx.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <new>
 
 #include "base/ccLog.h"
+#include "os/FileSystem.h"
 
 namespace {
 
@@ -142,13 +141,13 @@ bool ZipFileEx::init(const std::string& path, const std::string& filter) {
     close();
     // Read whole and opened from memory like a deciphered package, so both
     // kinds get the same strict reading.
-    struct stat st;
+    os::FileStatus st;
     FILE* f = hasByte(path, '\0') ? nullptr : fopen(path.c_str(), "rb");
     unsigned char* bytes = nullptr;
     size_t size = 0;
-    if (f && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<uint64_t>(st.st_size) <= kMaxArchiveSize) {
-        size = static_cast<size_t>(st.st_size);
+    if (f && os::streamStatus(f, &st) && st.kind == os::FileKind::Regular && st.size > 0 &&
+        static_cast<uint64_t>(st.size) <= kMaxArchiveSize) {
+        size = static_cast<size_t>(st.size);
         bytes = static_cast<unsigned char*>(malloc(size));
         if (bytes && fread(bytes, 1, size, f) != size) {
             free(bytes);

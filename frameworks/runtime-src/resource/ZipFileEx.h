@@ -8,8 +8,6 @@
 // yield) before a buffer is sized by it, and the buffer grows only with the
 // bytes actually read. A damaged archive therefore costs at most what it
 // holds, and each refusal is one log line.
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +15,8 @@
 #include <vector>
 
 #include <minizip/unzip.h>
+
+#include "platform/CCPlatformTypes.h"
 
 class ZipFileEx {
 public:

@@ -1,4 +1,6 @@
 #pragma once
+// The network library's clocks and sleep: a sleep in milliseconds, the
+// 32-bit millisecond tick count it was written against, and today's date.
 #include <cstdint>
 
 // Local calendar date in 4 bytes.
