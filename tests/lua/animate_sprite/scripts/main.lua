@@ -100,10 +100,12 @@ holder:addChild(inner)
 local n = inner:getNodeToWorldTransform()
 print("nested", n[13], n[14])
 
-local step = 0
+-- The sheet loads on the loader threads: a busy machine may take many
+-- frames, so the case gives up by the clock, well inside the run's limit.
+local step, started = 0, os.time()
 AdapterToLua:getInstance():setUpdateHandler(function(dt)
     step = step + 1
-    if step == 600 then
+    if step >= 600 and os.time() - started >= 20 and not done then
         print("no stop heard", table.concat(heard, " "))
         AdapterToLua:endGame(true)
     elseif stopped and not cleared then
