@@ -17,6 +17,11 @@ its own random numbers (a 64-bit linear congruential generator), so the same
 bytes come out on every run and every Python version. A scenario line's
 bucket and optimal length are 0: the game's finder pays for turns, so no
 optimal length would be its own.
+
+A change to the generator or to the table changes the bytes: then the
+hashes (tests/scene/fixtures/maps.sha256, `sha256sum` of the new files) and
+the golden point lists made from the maps by tools/pathref.py
+(tests/scene/fixtures/rooms*.points) are made again.
 """
 import hashlib
 import os
