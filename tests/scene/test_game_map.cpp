@@ -408,23 +408,31 @@ TEST_F(GameMapTest, TheMapHoldsItsSceneUntilCleanUp) {
     EXPECT_EQ(scene_->getReferenceCount(), before);
 }
 
-// A real map of the public benchmark set, read through a configuration file
-// like any game map, gives the reference's points through the map's queries.
-TEST_F(GameMapTest, ARealMapThroughItsConfigurationFile) {
-    const std::string dir = DORV_MOVINGAI_DIR;
+// A large map, read through a configuration file like any game map, gives
+// the reference's points (tools/pathref.py) through the map's queries: the
+// map tools/assets/roomgen.py makes at build time, and a real map of the
+// public benchmark set when DORV_MOVINGAI_DIR names it.
+class GameMapGolden : public GameMapTest {
+protected:
+    void checkThroughConfiguration(const std::string& xml, const std::string& mapFile, const std::string& fixture);
+};
+
+void GameMapGolden::checkThroughConfiguration(const std::string& xml, const std::string& mapFile,
+                                              const std::string& fixture) {
+    GameMap* map = map_;
     LogicGrid grid;
-    if (!movingai::readMap(dir + "/bg512/AR0011SR.map", grid)) GTEST_SKIP() << "no Moving AI maps at " << dir;
-    const auto queries = movingai::readScenarios(dir + "/bg512/AR0011SR.map.scen");
+    ASSERT_TRUE(movingai::readMap(mapFile, grid)) << mapFile;
+    const auto queries = movingai::readScenarios(mapFile + ".scen");
     const std::string mask(grid.cells(), static_cast<size_t>(grid.getWidth()) * grid.getHeight());
     const std::string path =
-        write("AR0011SR.xml", mapXml({{"id", "11"}, {"pixel_width", std::to_string(grid.getWidth() * 16)},
-                                      {"pixel_height", std::to_string(grid.getHeight() * 16)},
-                                      {"logic_width", std::to_string(grid.getWidth())},
-                                      {"logic_height", std::to_string(grid.getHeight())}, {"mask", mask}}));
-    ASSERT_TRUE(map_->load(path.c_str()));
-    ASSERT_EQ(map_->getLogicWidth(), 512);
+        write(xml, mapXml({{"id", "11"}, {"pixel_width", std::to_string(grid.getWidth() * 16)},
+                           {"pixel_height", std::to_string(grid.getHeight() * 16)},
+                           {"logic_width", std::to_string(grid.getWidth())},
+                           {"logic_height", std::to_string(grid.getHeight())}, {"mask", mask}}));
+    ASSERT_TRUE(map->load(path.c_str()));
+    ASSERT_EQ(map->getLogicWidth(), 512);
 
-    std::ifstream golden(std::string(DORV_SOURCE_DIR) + "/tests/scene/fixtures/AR0011SR.points");
+    std::ifstream golden(std::string(DORV_SOURCE_DIR) + "/tests/scene/fixtures/" + fixture);
     std::string line;
     size_t checked = 0, found = 0;
     while (checked < 100 && std::getline(golden, line)) {
@@ -434,13 +442,13 @@ TEST_F(GameMapTest, ARealMapThroughItsConfigurationFile) {
         words >> index >> n;
         ASSERT_LT(index, queries.size());
         const auto& q = queries[index];
-        ASSERT_EQ(map_->findPath(Vec2(q.start.x, q.start.y), Vec2(q.goal.x, q.goal.y), 0), n) << "query " << index;
+        ASSERT_EQ(map->findPath(Vec2(q.start.x, q.start.y), Vec2(q.goal.x, q.goal.y), 0), n) << "query " << index;
         std::string want, got;
         for (int i = 0; i < n; ++i) {
             std::string xy;
             words >> xy;
             want += xy + " ";
-            const Vec2& p = map_->getFindPathPoint(i);
+            const Vec2& p = map->getFindPathPoint(i);
             got += std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)) + " ";
         }
         EXPECT_EQ(got, want) << "query " << index;
@@ -450,3 +458,13 @@ TEST_F(GameMapTest, ARealMapThroughItsConfigurationFile) {
     EXPECT_EQ(checked, 100u);
     EXPECT_GT(found, 50u);
 }
+
+TEST_F(GameMapGolden, AGeneratedMapThroughItsConfigurationFile) {
+    checkThroughConfiguration("rooms512.xml", DORV_MAPS_DIR "/rooms512.map", "rooms512.points");
+}
+
+#ifdef DORV_MOVINGAI_DIR
+TEST_F(GameMapGolden, ARealMapThroughItsConfigurationFile) {
+    checkThroughConfiguration("AR0011SR.xml", DORV_MOVINGAI_DIR "/bg512/AR0011SR.map", "AR0011SR.points");
+}
+#endif

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <fstream>
@@ -308,9 +309,11 @@ TEST(PathFinder, LineWalkStopsBeforeTheFirstBlockedCell) {
     EXPECT_EQ(PathFinder::getLineEndPoint(grid, 1e30f, 1, 5, 5, 100, 100, false).x, 1e30f);
 }
 
-// Golden point lists from the independent reference (tools/pathref.py) for a
-// selection of real scenario queries; every query is searched with both
-// resets by one finder, so whatever a search leaves behind must not matter.
+// Golden point lists from the independent reference (tools/pathref.py) for
+// scenario queries on the maps tools/assets/roomgen.py makes at build time
+// (and on the public Moving AI maps when DORV_MOVINGAI_DIR names them); every
+// query is searched with both resets by one finder, so whatever a search
+// leaves behind must not matter.
 namespace {
 
 struct Golden {
@@ -340,33 +343,78 @@ std::vector<Golden> readGolden(const std::string& path) {
     return out;
 }
 
-void checkGolden(const std::string& map, const std::string& fixture, float near, size_t atLeast) {
-    const std::string dir = DORV_MOVINGAI_DIR;
+// True when the straight line between the cells' centres crosses a blocked
+// cell, sampled a tenth of a cell apart.
+bool wallBetween(const LogicGrid& grid, PathPoint a, PathPoint b) {
+    const float dx = static_cast<float>(b.x - a.x), dy = static_cast<float>(b.y - a.y);
+    const int steps = static_cast<int>(std::ceil(std::max(std::fabs(dx), std::fabs(dy)) * 10));
+    for (int i = 1; i < steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        if (grid.isBlocked(static_cast<int>(std::floor(a.x + 0.5f + dx * t)),
+                         static_cast<int>(std::floor(a.y + 0.5f + dy * t))))
+            return true;
+    }
+    return false;
+}
+
+// The golden lines of `fixture` (at least `atLeast`) for the queries of
+// `map` and its ".scen" file. Returns how many found paths go around a wall
+// that stands on the straight line from start to goal.
+size_t checkGolden(const std::string& map, const std::string& fixture, float near, size_t atLeast) {
     LogicGrid grid;
-    if (!movingai::readMap(dir + "/" + map, grid)) GTEST_SKIP() << "no Moving AI maps at " << dir;
-    const auto queries = movingai::readScenarios(dir + "/" + map + ".scen");
+    EXPECT_TRUE(movingai::readMap(map, grid)) << map;
+    const auto queries = movingai::readScenarios(map + ".scen");
     const auto golden = readGolden(std::string(DORV_SOURCE_DIR) + "/tests/scene/fixtures/" + fixture);
-    ASSERT_GE(golden.size(), atLeast);
+    EXPECT_GE(golden.size(), atLeast) << fixture;
     PathFinder finder;
-    size_t found = 0;
+    size_t found = 0, around = 0;
     for (const Golden& g : golden) {
-        ASSERT_LT(g.index, queries.size());
+        if (g.index >= queries.size()) {
+            ADD_FAILURE() << map << " has no query " << g.index;
+            return around;
+        }
         const auto& q = queries[g.index];
         for (auto mode : {PathFinder::ResetMode::TouchedOnly, PathFinder::ResetMode::Full}) {
             finder.setResetMode(mode);
             Points got = findPath(finder, grid, q.start.x, q.start.y, q.goal.x, q.goal.y, near);
-            ASSERT_EQ(text(got), text(g.points)) << map << " query " << g.index;
+            EXPECT_EQ(text(got), text(g.points)) << map << " query " << g.index;
+            if (text(got) != text(g.points)) return around;
         }
-        if (!g.points.empty()) ++found;
+        if (g.points.empty()) continue;
+        ++found;
+        around += g.points.size() > 2 && wallBetween(grid, q.start, q.goal);
     }
     EXPECT_GT(found, golden.size() / 2);
+    return around;
 }
+
+const std::string kMaps = DORV_MAPS_DIR;
 
 }  // namespace
 
-TEST(PathFinderGolden, Bg512) { checkGolden("bg512/AR0011SR.map", "AR0011SR.points", 0, 200); }
-TEST(PathFinderGolden, Bg512Near) { checkGolden("bg512/AR0011SR.map", "AR0011SR.near5.points", 5.5f, 60); }
-TEST(PathFinderGolden, Street1024) { checkGolden("street1024/Berlin_0_1024.map", "Berlin_0_1024.points", 0, 200); }
+// Most queries of the generated maps go around a wall: the golden lists test
+// the search, not a straight line.
+TEST(PathFinderGolden, Rooms512) {
+    EXPECT_GT(checkGolden(kMaps + "/rooms512.map", "rooms512.points", 0, 200), 150u);
+}
+TEST(PathFinderGolden, Rooms512Near) {
+    EXPECT_GT(checkGolden(kMaps + "/rooms512.map", "rooms512.near5.points", 5.5f, 60), 40u);
+}
+TEST(PathFinderGolden, Rooms1024) {
+    EXPECT_GT(checkGolden(kMaps + "/rooms1024.map", "rooms1024.points", 0, 100), 80u);
+}
+
+#ifdef DORV_MOVINGAI_DIR
+TEST(PathFinderGolden, Bg512) {
+    checkGolden(DORV_MOVINGAI_DIR "/bg512/AR0011SR.map", "AR0011SR.points", 0, 200);
+}
+TEST(PathFinderGolden, Bg512Near) {
+    checkGolden(DORV_MOVINGAI_DIR "/bg512/AR0011SR.map", "AR0011SR.near5.points", 5.5f, 60);
+}
+TEST(PathFinderGolden, Street1024) {
+    checkGolden(DORV_MOVINGAI_DIR "/street1024/Berlin_0_1024.map", "Berlin_0_1024.points", 0, 200);
+}
+#endif
 
 // A path whose cost passes 2^31 inside an open room at its end, where costs
 // wrapped to 32 bits would reorder the open list and give other points. The

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Turns one Moving AI grid map into the game's map configuration and its
-512 x 512 JPEG terrain tiles.
+"""Turns one grid map in the Moving AI format (the demo's is made by
+roomgen.py) into the game's map configuration and its 512 x 512 JPEG
+terrain tiles.
 
     mapgen.py MAP_FILE OUT_DIR [--id N] [--shrink K] [--cell PIXELS]
 
 The map is shrunk by K in both directions (a cell stays open when most of
-its K x K source cells are), so a 512 x 512 benchmark map becomes a grid a
-person can walk across. Writes
+its K x K source cells are), so that a 512 x 512 benchmark map becomes a
+grid a person can walk across; the demo's map is made at its size (K = 1). Writes
   OUT_DIR/res/map/<id>.xml                    the configuration the map reads
   OUT_DIR/res/scene/<id>/front/pic<c>_<r>.jpg the terrain tiles
 

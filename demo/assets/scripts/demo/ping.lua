@@ -1,7 +1,9 @@
 -- A ping to the local game server (tools/testserver/gameserver.py, whose
 -- port the environment variable GAME_PORT gives) once a second through
 -- GameNetManager and MsgHandler; the echo gives the round trip.
-local socket = require("socket")
+-- The clock only: LuaSocket's C core, which the program preloads, has it;
+-- the module "socket" around it is a file the loaders would look for first.
+local socket = require("socket.core")
 
 local M = {}
 local PING_TYPE = 0x0101
