@@ -124,6 +124,33 @@ TEST_F(ListViewTest, ItemsOutsideTheWindowAreHiddenAndShownAgainByScrolling) {
     EXPECT_FALSE(items[2]->isVisible());
 }
 
+// A row culls along x the same way: an item whose edge only touches the
+// window's is hidden.
+TEST_F(ListViewTest, ARowHidesItemsOutsideItsWindowAlongX) {
+    XListView* l = makeList(2, Size(100, 60));
+    XWidget* items[4];
+    for (auto*& w : items) {
+        w = item(Size(50, 60));
+        l->pushBackItem(w);
+    }
+    frame();  // items span 0-50, 50-100, 100-150 and 150-200
+    struct Case {
+        float innerX;
+        bool shown[4];
+    } cases[] = {
+        {0, {true, true, false, false}},
+        {-25, {true, true, true, false}},
+        {-50, {false, true, true, false}},
+        {-100, {false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("inner x " + std::to_string(c.innerX));
+        l->jumpToPositionX(c.innerX);
+        frame();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(items[i]->isVisible(), c.shown[i]) << "item " << i;
+    }
+}
+
 // A widget that counts its visits and runs a hook from each, hidden or not
 // (as a text item refreshes its content there).
 class VisitHook : public XWidget {

@@ -118,16 +118,8 @@ ssize_t XListView::getIndex(XWidget* item) const { return item ? _items.getIndex
 // --- layout and culling
 
 void XListView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (_refreshPending) {
-        _refreshPending = false;
-        holdUntilTheFrameEnds();
-        refreshView();
-    }
-    if (_cullPending) {
-        _cullPending = false;
-        cullItems();
-    }
-    XLayout::visit(renderer, parentTransform, parentFlags);
+    visitLaidOut(_refreshPending, [this] { refreshView(); }, _cullPending, [this] { cullItems(); }, renderer,
+                 parentTransform, parentFlags);
 }
 
 void XListView::refreshView() {
@@ -190,16 +182,7 @@ void XListView::setInnerPosition(const Vec2& position) {
     XScrollView::setInnerPosition(position);
 }
 
-void XListView::cullItems() {
-    const bool horizontal = _direction == 2;
-    const float lo = horizontal ? -getInnerPosition().x : -getInnerPosition().y;
-    const float hi = lo + (horizontal ? getContentSize().width : getContentSize().height);
-    for (XWidget* item : _items) {
-        const float centre = horizontal ? item->getPositionX() : item->getPositionY();
-        const float half = (horizontal ? item->getContentSize().width : item->getContentSize().height) / 2;
-        item->setVisible(centre + half > lo && centre - half < hi);
-    }
-}
+void XListView::cullItems() { cullAlongTheAxis(_items); }
 
 void XListView::onSizeChanged() {
     _refreshPending = true;

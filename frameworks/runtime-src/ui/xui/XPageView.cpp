@@ -101,16 +101,8 @@ ssize_t XPageView::getIndex(XLayout* page) const { return page ? _pages.getIndex
 // --- layout
 
 void XPageView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (_refreshPending) {
-        _refreshPending = false;
-        holdUntilTheFrameEnds();
-        refreshView();
-    }
-    if (_cullPending) {
-        _cullPending = false;
-        cullItems();
-    }
-    XLayout::visit(renderer, parentTransform, parentFlags);
+    visitLaidOut(_refreshPending, [this] { refreshView(); }, _cullPending, [this] { cullItems(); }, renderer,
+                 parentTransform, parentFlags);
 }
 
 void XPageView::refreshView() {
@@ -175,16 +167,7 @@ void XPageView::setInnerPosition(const Vec2& position) {
     XScrollView::setInnerPosition(position);
 }
 
-void XPageView::cullItems() {
-    const bool horizontal = _direction == 2;
-    const float lo = horizontal ? -getInnerPosition().x : -getInnerPosition().y;
-    const float hi = lo + (horizontal ? getContentSize().width : getContentSize().height);
-    for (XLayout* page : _pages) {
-        const float centre = horizontal ? page->getPositionX() : page->getPositionY();
-        const float half = (horizontal ? page->getContentSize().width : page->getContentSize().height) / 2;
-        page->setVisible(centre + half > lo && centre - half < hi);
-    }
-}
+void XPageView::cullItems() { cullAlongTheAxis(_pages); }
 
 void XPageView::onSizeChanged() {
     _refreshPending = true;

@@ -119,6 +119,37 @@ protected:
         list.insert(index, child);
         return true;
     }
+    // The drawing of a view that lays out and culls lazily (the list and page
+    // views): a pending layout (`refresh`), then a pending culling (`cull`),
+    // each flag cleared before its step, then the layout's own drawing.
+    template <class Refresh, class Cull>
+    void visitLaidOut(bool& refreshPending, Refresh refresh, bool& cullPending, Cull cull, Renderer* renderer,
+                      const Mat4& parentTransform, uint32_t parentFlags) {
+        if (refreshPending) {
+            refreshPending = false;
+            holdUntilTheFrameEnds();
+            refresh();
+        }
+        if (cullPending) {
+            cullPending = false;
+            cull();
+        }
+        XLayout::visit(renderer, parentTransform, parentFlags);
+    }
+    // Shows each child of `list` whose extent along the scroll axis (its
+    // position plus or minus half its size: the layouts centre them) overlaps
+    // the window onto the inner container, and hides the rest.
+    template <class T>
+    void cullAlongTheAxis(const Vector<T*>& list) {
+        const bool horizontal = isHorizontal();
+        const float lo = horizontal ? -getInnerPosition().x : -getInnerPosition().y;
+        const float hi = lo + (horizontal ? getContentSize().width : getContentSize().height);
+        for (T* child : list) {
+            const float centre = horizontal ? child->getPositionX() : child->getPositionY();
+            const float half = (horizontal ? child->getContentSize().width : child->getContentSize().height) / 2;
+            child->setVisible(centre + half > lo && centre - half < hi);
+        }
+    }
     virtual void handleTouchDown(Touch* touch);
     virtual void handleTouchDrag(Touch* touch);
     virtual void handleTouchUp(Touch* touch);
