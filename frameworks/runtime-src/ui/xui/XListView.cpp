@@ -23,15 +23,14 @@ XListView::~XListView() = default;
 std::string XListView::getDescription() const { return "XListView"; }
 
 bool XListView::initWithDirection(int direction) {
-    return XScrollView::initWithDirection(direction == 2 ? 2 : 1);
+    return XScrollView::initWithDirection(isOneAxis(direction) ? direction : DIRECTION_VERTICAL);
 }
 
 void XListView::addChild(Node* child) { XScrollView::addChild(child, 0, 0); }
 void XListView::addChild(Node* child, int localZOrder) { XScrollView::addChild(child, localZOrder, 0); }
 
 void XListView::setScorllDirection(int direction) {
-    if (direction != 1 && direction != 2) return;
-    if (direction == _direction) return;
+    if (!isOneAxis(direction) || direction == _direction) return;
     _direction = direction;
     _refreshPending = true;
 }
@@ -131,13 +130,13 @@ void XListView::refreshView() {
     }
     _cullPending = true;
     Size inner;
-    if (_direction == 2) {
+    if (isHorizontal()) {
         float y = view.height / 2;
         Vec2 anchor(0.5f, 0.5f);
-        if (_gravity == 3) {
+        if (_gravity == GRAVITY_TOP) {
             y = view.height;
             anchor = Vec2(0.5f, 1);
-        } else if (_gravity == 4) {
+        } else if (_gravity == GRAVITY_BOTTOM) {
             y = 0;
             anchor = Vec2(0.5f, 0);
         }
@@ -155,10 +154,10 @@ void XListView::refreshView() {
         total = std::max(total - _itemsInterval + _margin, view.height);
         float x = view.width / 2;
         Vec2 anchor(0.5f, 0.5f);
-        if (_gravity == 0) {
+        if (_gravity == GRAVITY_LEFT) {
             x = 0;
             anchor = Vec2(0, 0.5f);
-        } else if (_gravity == 1) {
+        } else if (_gravity == GRAVITY_RIGHT) {
             x = view.width;
             anchor = Vec2(1, 0.5f);
         }
@@ -237,8 +236,8 @@ void XListView::onTouchCancelled(Touch* touch, Event* event) {
 void XListView::interceptTouchEvent(XuiTouchEventType type, XWidget* sender, Touch* touch) {
     Hold hold(this);
     XScrollView::interceptTouchEvent(type, sender, touch);
-    switch (static_cast<int>(type)) {
-    case 0: {
+    switch (type) {
+    case XuiTouchEventType::BEGAN: {
         _itemTouch = false;
         for (XWidget* w = sender; w; w = w->getWidgetParent()) {
             if (w->getParent() == _inner) {
@@ -250,13 +249,13 @@ void XListView::interceptTouchEvent(XuiTouchEventType type, XWidget* sender, Tou
         dispatchListEvent(XuiListEventType::SELECTED_ITEM_START);
         break;
     }
-    case 2:
+    case XuiTouchEventType::ENDED:
         if (_itemTouch) {
             _itemTouch = false;
             finishItemTouch(touch);
         }
         break;
-    case 3:
+    case XuiTouchEventType::CANCELED:
         if (_itemTouch) {
             _itemTouch = false;
             dispatchListEvent(XuiListEventType::SELECTED_ITEM_CANCELED);
