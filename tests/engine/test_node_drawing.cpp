@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "2d/CCNode.h"
+#include "base/CCAutoreleasePool.h"
 #include "base/CCDirector.h"
 #include "base/CCMat4.h"
 #include "base/CCScheduler.h"
@@ -80,6 +81,104 @@ TEST(NodeWalks, ChildrenThatChangeTheListDuringEnterDoNotMakeSiblingsMissTheirTu
         b->release();
         w->release();
     }
+}
+
+// Traces each visit it gets, hidden or not (an override that works before the
+// visibility test, as the text widgets' do), and runs a hook from its draw.
+class Visited : public Node {
+public:
+    Visited(std::string label, Names* trace) : _label(std::move(label)), _trace(trace) {}
+    void visit(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        _trace->push_back((isVisible() ? "visit " : "visit hidden ") + _label);
+        Node::visit(renderer, transform, flags);
+    }
+    void draw(Renderer*, const Mat4&, uint32_t) override {
+        if (drawHook) drawHook();
+    }
+    std::function<void()> drawHook;
+
+private:
+    std::string _label;
+    Names* _trace;
+};
+
+// A child's visit may change its parent's list: every child in the list when
+// the walk began that is still a child at its turn is visited, hidden ones
+// too, and a node removed (its last reference gone) stays alive until the walk
+// is over (run under the address sanitizer, which would see a freed one read).
+TEST(NodeWalks, ChildrenThatChangeTheListDuringVisitLeaveTheWalkSound) {
+    struct Case {
+        const char* name;
+        // Run by kids[0]'s draw; clears `heldA` when it gives the test's own
+        // reference to kids[0] away.
+        std::function<void(Node* parent, Visited** kids, bool* heldA)> hook;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"changes nothing", [](Node*, Visited**, bool*) {}, Names{"visit a", "visit hidden b", "visit c", "visit d"}},
+        {"removes a later sibling", [](Node* p, Visited** k, bool*) { p->removeChild(k[2]); },
+         Names{"visit a", "visit hidden b", "visit d"}},
+        {"removes itself", [](Node*, Visited** k, bool*) { k[0]->removeFromParent(); },
+         Names{"visit a", "visit hidden b", "visit c", "visit d"}},
+        {"removes every child", [](Node* p, Visited**, bool*) { p->removeAllChildren(); }, Names{"visit a"}},
+        {"shows a hidden sibling", [](Node*, Visited** k, bool*) { k[1]->setVisible(true); },
+         Names{"visit a", "visit b", "visit c", "visit d"}},
+        {"adds a child", [](Node* p, Visited**, bool*) { p->addChild(Node::create()); },
+         Names{"visit a", "visit hidden b", "visit c", "visit d"}},
+        {"removes two siblings, one of them drawn already", [](Node* p, Visited** k, bool* heldA) {
+             p->removeChild(k[3]);
+             k[0]->release();  // the removal below takes its last reference, in its own draw
+             *heldA = false;
+             p->removeChild(k[0]);
+         },
+         Names{"visit a", "visit hidden b", "visit c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t total = cocos2d::Ref::getReferenceTotal();
+        Names trace;
+        Node* root = new Node();
+        Node* parent = new Node();
+        root->addChild(parent);
+        Visited* kids[4];
+        const char* labels[] = {"a", "b", "c", "d"};
+        for (int i = 0; i < 4; ++i) {
+            kids[i] = new Visited(labels[i], &trace);
+            parent->addChild(kids[i]);
+            if (i != 0) kids[i]->release();  // the parent holds b, c and d alone
+        }
+        kids[1]->setVisible(false);
+        bool heldA = true;
+        kids[0]->drawHook = [&] { c.hook(parent, kids, &heldA); };
+        root->visit(nullptr, Mat4::IDENTITY, 0);
+        EXPECT_EQ(trace, c.expected);
+        if (heldA) {
+            kids[0]->drawHook = nullptr;
+            kids[0]->release();
+        }
+        root->visit(nullptr, Mat4::IDENTITY, 0);
+        root->release();
+        parent->release();
+        cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(cocos2d::Ref::getReferenceTotal(), total) << "every node freed";
+    }
+}
+
+// The node being walked may go too: its children stay alive until the walk
+// has stepped past them.
+TEST(NodeWalks, ANodeFreedByItsChildsCallbackFinishesItsWalkSafely) {
+    const int32_t total = cocos2d::Ref::getReferenceTotal();
+    Names trace;
+    Node* parent = new Node();
+    for (const char* label : {"a", "b", "c"}) {
+        Walker* w = new Walker(label, &trace);
+        parent->addChild(w);
+        w->release();
+    }
+    static_cast<Walker*>(parent->getChildren().at(0))->onEnterHook = [&](Walker*) { parent->release(); };
+    parent->onEnter();
+    EXPECT_EQ(trace, (Names{"enter a"})) << "the others' parent is gone";
+    EXPECT_EQ(cocos2d::Ref::getReferenceTotal(), total);
 }
 
 TEST(NodeWalks, VisitHandsTheWorldTransformAndDirtyFlagsDown) {

@@ -1,6 +1,7 @@
 // The list view: its lazy layout (margins, intervals, gravity), the culling of
 // items outside the window, the item operations and the item touch events.
 #include <algorithm>
+#include <functional>
 
 #include "ContainerScene.h"
 #include "support/LogCapture.h"
@@ -121,6 +122,98 @@ TEST_F(ListViewTest, ItemsOutsideTheWindowAreHiddenAndShownAgainByScrolling) {
     EXPECT_TRUE(items[0]->isVisible());
     EXPECT_TRUE(items[1]->isVisible());
     EXPECT_FALSE(items[2]->isVisible());
+}
+
+// A row culls along x the same way: an item whose edge only touches the
+// window's is hidden.
+TEST_F(ListViewTest, ARowHidesItemsOutsideItsWindowAlongX) {
+    XListView* l = makeList(2, Size(100, 60));
+    XWidget* items[4];
+    for (auto*& w : items) {
+        w = item(Size(50, 60));
+        l->pushBackItem(w);
+    }
+    frame();  // items span 0-50, 50-100, 100-150 and 150-200
+    struct Case {
+        float innerX;
+        bool shown[4];
+    } cases[] = {
+        {0, {true, true, false, false}},
+        {-25, {true, true, true, false}},
+        {-50, {false, true, true, false}},
+        {-100, {false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("inner x " + std::to_string(c.innerX));
+        l->jumpToPositionX(c.innerX);
+        frame();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(items[i]->isVisible(), c.shown[i]) << "item " << i;
+    }
+}
+
+// A widget that counts its visits and runs a hook from each, hidden or not
+// (as a text item refreshes its content there).
+class VisitHook : public XWidget {
+public:
+    static VisitHook* make(Size size) {
+        auto* w = new VisitHook();
+        w->init();
+        w->autorelease();
+        w->setContentSize(size);
+        return w;
+    }
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override {
+        ++visits;
+        if (hook) hook();
+        XWidget::visit(renderer, parentTransform, parentFlags);
+    }
+    int visits = 0;
+    std::function<void()> hook;
+};
+
+// Culled items are still visited, and what runs from a visit or from the
+// list's listener may take items, siblings or the list itself away while the
+// scene is being drawn (the asan preset sees any freed node touched).
+TEST_F(ListViewTest, VisitsAndListenersMayRemoveItemsSiblingsAndTheListWhileItDraws) {
+    XListView* l = makeList(1, Size(200, 100));
+    VisitHook* items[10];
+    for (auto*& w : items) {
+        w = VisitHook::make(Size(200, 50));
+        l->pushBackItem(w);
+    }
+    VisitHook* sibling = VisitHook::make(Size(10, 10));
+    scene->addChild(sibling);
+    frame();
+    // The inner container rests at y 0: the window shows the last two items.
+    ASSERT_FALSE(items[0]->isVisible());
+    ASSERT_TRUE(items[9]->isVisible());
+    EXPECT_EQ(items[0]->visits, 1) << "a culled item is visited too";
+
+    items[0]->hook = [&] {
+        l->removeItem(items[1]);  // a later sibling, freed once the walk is over
+        l->removeItem(items[0]);  // itself, in its own visit
+    };
+    const int later = items[2]->visits;
+    frame();
+    EXPECT_EQ(l->getItems().size(), 8u);
+    EXPECT_EQ(l->getItem(0), items[2]);
+    EXPECT_EQ(items[2]->visits, later + 1);
+
+    int refreshes = 0;
+    l->addListEventListener([&](Ref*, XuiListEventType t, int) {
+        if (t != XuiListEventType::REFRESHED) return;
+        ++refreshes;
+        sibling->removeFromParent();  // drawn after the list
+        l->removeFromParent();
+    });
+    const int siblingVisits = sibling->visits;
+    sibling->retain();  // to read it afterwards
+    frame();  // the removals asked for a layout: it runs from the list's visit
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(sibling->visits, siblingVisits) << "a sibling removed before its turn is not visited";
+    EXPECT_EQ(scene->getChildrenCount(), 0);
+    sibling->release();
+    frame();
 }
 
 TEST_F(ListViewTest, ItemOperationsChangeTheListAndRefuseBadArguments) {

@@ -57,6 +57,27 @@ TEST_F(PageViewTest, PagesFillTheViewSideBySideOrStacked) {
     EXPECT_EQ(XPageView::create(5)->getScorllDirection(), 2);
 }
 
+// A column of pages culls along y: a page whose edge only touches the
+// window's is hidden.
+TEST_F(PageViewTest, AColumnHidesPagesOutsideItsWindowAlongY) {
+    XPageView* v = makeView(1, 3);  // pages span 600-900, 300-600 and 0-300 of the inner container
+    struct Case {
+        float innerY;
+        bool shown[3];
+    } cases[] = {
+        {-600, {true, false, false}},
+        {-450, {true, true, false}},
+        {-300, {false, true, false}},
+        {0, {false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("inner y " + std::to_string(c.innerY));
+        v->jumpToPositionY(c.innerY);
+        frame();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(v->getPage(i)->isVisible(), c.shown[i]) << "page " << i;
+    }
+}
+
 TEST_F(PageViewTest, IndicesClampAndAScrollArrivesIn0Point2Seconds) {
     XPageView* v = makeView(2, 3);
     v->scrollToPage(5);

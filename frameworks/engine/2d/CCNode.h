@@ -187,8 +187,9 @@ protected:
     // False, with the node left as it was, when the child is this node itself.
     bool insertChild(Node* child, int z);
     void detachChild(Node* child, bool cleanup);
-    // Calls `f` on each child of a retained snapshot of the list that is still
-    // our child when its turn comes: callbacks may add and remove children.
+    // Calls `f` on each child of a snapshot of the list that is still our
+    // child when its turn comes: callbacks may add and remove children (the
+    // snapshot's nodes stay alive until the walk ends).
     template <class F>
     void forEachChild(F&& f);
     // The world transform for this visit and the flags for the children.

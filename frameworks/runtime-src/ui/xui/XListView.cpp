@@ -23,15 +23,14 @@ XListView::~XListView() = default;
 std::string XListView::getDescription() const { return "XListView"; }
 
 bool XListView::initWithDirection(int direction) {
-    return XScrollView::initWithDirection(direction == 2 ? 2 : 1);
+    return XScrollView::initWithDirection(isOneAxis(direction) ? direction : DIRECTION_VERTICAL);
 }
 
 void XListView::addChild(Node* child) { XScrollView::addChild(child, 0, 0); }
 void XListView::addChild(Node* child, int localZOrder) { XScrollView::addChild(child, localZOrder, 0); }
 
 void XListView::setScorllDirection(int direction) {
-    if (direction != 1 && direction != 2) return;
-    if (direction == _direction) return;
+    if (!isOneAxis(direction) || direction == _direction) return;
     _direction = direction;
     _refreshPending = true;
 }
@@ -118,16 +117,8 @@ ssize_t XListView::getIndex(XWidget* item) const { return item ? _items.getIndex
 // --- layout and culling
 
 void XListView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (_refreshPending) {
-        _refreshPending = false;
-        holdUntilTheFrameEnds();
-        refreshView();
-    }
-    if (_cullPending) {
-        _cullPending = false;
-        cullItems();
-    }
-    XLayout::visit(renderer, parentTransform, parentFlags);
+    visitLaidOut(_refreshPending, [this] { refreshView(); }, _cullPending, [this] { cullItems(); }, renderer,
+                 parentTransform, parentFlags);
 }
 
 void XListView::refreshView() {
@@ -139,13 +130,13 @@ void XListView::refreshView() {
     }
     _cullPending = true;
     Size inner;
-    if (_direction == 2) {
+    if (isHorizontal()) {
         float y = view.height / 2;
         Vec2 anchor(0.5f, 0.5f);
-        if (_gravity == 3) {
+        if (_gravity == GRAVITY_TOP) {
             y = view.height;
             anchor = Vec2(0.5f, 1);
-        } else if (_gravity == 4) {
+        } else if (_gravity == GRAVITY_BOTTOM) {
             y = 0;
             anchor = Vec2(0.5f, 0);
         }
@@ -163,10 +154,10 @@ void XListView::refreshView() {
         total = std::max(total - _itemsInterval + _margin, view.height);
         float x = view.width / 2;
         Vec2 anchor(0.5f, 0.5f);
-        if (_gravity == 0) {
+        if (_gravity == GRAVITY_LEFT) {
             x = 0;
             anchor = Vec2(0, 0.5f);
-        } else if (_gravity == 1) {
+        } else if (_gravity == GRAVITY_RIGHT) {
             x = view.width;
             anchor = Vec2(1, 0.5f);
         }
@@ -190,16 +181,7 @@ void XListView::setInnerPosition(const Vec2& position) {
     XScrollView::setInnerPosition(position);
 }
 
-void XListView::cullItems() {
-    const bool horizontal = _direction == 2;
-    const float lo = horizontal ? -getInnerPosition().x : -getInnerPosition().y;
-    const float hi = lo + (horizontal ? getContentSize().width : getContentSize().height);
-    for (XWidget* item : _items) {
-        const float centre = horizontal ? item->getPositionX() : item->getPositionY();
-        const float half = (horizontal ? item->getContentSize().width : item->getContentSize().height) / 2;
-        item->setVisible(centre + half > lo && centre - half < hi);
-    }
-}
+void XListView::cullItems() { cullAlongTheAxis(_items); }
 
 void XListView::onSizeChanged() {
     _refreshPending = true;
@@ -254,8 +236,8 @@ void XListView::onTouchCancelled(Touch* touch, Event* event) {
 void XListView::interceptTouchEvent(XuiTouchEventType type, XWidget* sender, Touch* touch) {
     Hold hold(this);
     XScrollView::interceptTouchEvent(type, sender, touch);
-    switch (static_cast<int>(type)) {
-    case 0: {
+    switch (type) {
+    case XuiTouchEventType::BEGAN: {
         _itemTouch = false;
         for (XWidget* w = sender; w; w = w->getWidgetParent()) {
             if (w->getParent() == _inner) {
@@ -267,13 +249,13 @@ void XListView::interceptTouchEvent(XuiTouchEventType type, XWidget* sender, Tou
         dispatchListEvent(XuiListEventType::SELECTED_ITEM_START);
         break;
     }
-    case 2:
+    case XuiTouchEventType::ENDED:
         if (_itemTouch) {
             _itemTouch = false;
             finishItemTouch(touch);
         }
         break;
-    case 3:
+    case XuiTouchEventType::CANCELED:
         if (_itemTouch) {
             _itemTouch = false;
             dispatchListEvent(XuiListEventType::SELECTED_ITEM_CANCELED);

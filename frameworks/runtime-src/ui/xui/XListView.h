@@ -23,6 +23,10 @@ enum class XuiListEventType {
 class XListView : public XScrollView {
 public:
     using ListListener = std::function<void(Ref*, XuiListEventType, int)>;
+    // Where the items stand across the flow, as scripts give it: a column's
+    // at its left edge, its right edge or its middle, a row's at its top or
+    // bottom edge; any other value centres them.
+    enum Gravity { GRAVITY_LEFT = 0, GRAVITY_RIGHT = 1, GRAVITY_CENTRE = 2, GRAVITY_TOP = 3, GRAVITY_BOTTOM = 4 };
 
     static XListView* create(int direction);
     ~XListView() override;
@@ -78,7 +82,7 @@ private:
     float _itemsInterval = 0;
     Vector<XWidget*> _items;
     int _curIndex = 0;
-    unsigned char _gravity = 2;  // stored in eight bits
+    unsigned char _gravity = GRAVITY_CENTRE;  // stored in eight bits
     bool _refreshPending = false;
     bool _itemTouch = false;
     bool _cullPending = false;

@@ -29,15 +29,14 @@ XPageView::~XPageView() = default;
 std::string XPageView::getDescription() const { return "XPageView"; }
 
 bool XPageView::initWithDirection(int direction) {
-    return XScrollView::initWithDirection(direction == 1 ? 1 : 2);
+    return XScrollView::initWithDirection(direction == DIRECTION_VERTICAL ? DIRECTION_VERTICAL : DIRECTION_HORIZONTAL);
 }
 
 void XPageView::addChild(Node* child) { XScrollView::addChild(child, 0, 0); }
 void XPageView::addChild(Node* child, int localZOrder) { XScrollView::addChild(child, localZOrder, 0); }
 
 void XPageView::setScorllDirection(int direction) {
-    if (direction != 1 && direction != 2) return;
-    _direction = direction;
+    if (isOneAxis(direction)) _direction = direction;
 }
 
 // --- pages
@@ -101,16 +100,8 @@ ssize_t XPageView::getIndex(XLayout* page) const { return page ? _pages.getIndex
 // --- layout
 
 void XPageView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (_refreshPending) {
-        _refreshPending = false;
-        holdUntilTheFrameEnds();
-        refreshView();
-    }
-    if (_cullPending) {
-        _cullPending = false;
-        cullItems();
-    }
-    XLayout::visit(renderer, parentTransform, parentFlags);
+    visitLaidOut(_refreshPending, [this] { refreshView(); }, _cullPending, [this] { cullItems(); }, renderer,
+                 parentTransform, parentFlags);
 }
 
 void XPageView::refreshView() {
@@ -126,12 +117,12 @@ void XPageView::refreshView() {
         const auto fi = static_cast<float>(i);
         page->setContentSize(view);
         page->setAnchorPoint(Vec2(0.5f, 0.5f));
-        if (_direction == 2)
+        if (isHorizontal())
             page->setPosition(Vec2(fi * view.width + view.width / 2, view.height / 2));
         else
             page->setPosition(Vec2(view.width / 2, n * view.height - (fi * view.height + view.height / 2)));
     }
-    XScrollView::setInnerContainerSize(_direction == 2 ? Size(n * view.width, view.height)
+    XScrollView::setInnerContainerSize(isHorizontal() ? Size(n * view.width, view.height)
                                                        : Size(view.width, n * view.height));
     resetCrossAxis();
     jumpToPage(_curIndex);
@@ -140,7 +131,7 @@ void XPageView::refreshView() {
 Vec2 XPageView::pagePosition(ssize_t index) const {
     const Size& view = getContentSize();
     const auto i = static_cast<float>(index);
-    if (_direction == 2) return Vec2(-view.width * i, 0);
+    if (isHorizontal()) return Vec2(-view.width * i, 0);
     return Vec2(0, (i + 1) * view.height - getInnerContainerSize().height);
 }
 
@@ -175,16 +166,7 @@ void XPageView::setInnerPosition(const Vec2& position) {
     XScrollView::setInnerPosition(position);
 }
 
-void XPageView::cullItems() {
-    const bool horizontal = _direction == 2;
-    const float lo = horizontal ? -getInnerPosition().x : -getInnerPosition().y;
-    const float hi = lo + (horizontal ? getContentSize().width : getContentSize().height);
-    for (XLayout* page : _pages) {
-        const float centre = horizontal ? page->getPositionX() : page->getPositionY();
-        const float half = (horizontal ? page->getContentSize().width : page->getContentSize().height) / 2;
-        page->setVisible(centre + half > lo && centre - half < hi);
-    }
-}
+void XPageView::cullItems() { cullAlongTheAxis(_pages); }
 
 void XPageView::onSizeChanged() {
     _refreshPending = true;
@@ -212,7 +194,7 @@ void XPageView::handleTouchDrag(Touch* touch) {
     const Size& view = getContentSize();
     const Vec2 d = getInnerPosition() - getTouchDownPosition();
     int k = _startIndex;
-    if (_direction == 1) {
+    if (isVertical()) {
         if (view.height > 0) k += static_cast<int>(std::trunc(d.y / view.height));
     } else if (view.width > 0) {
         k += static_cast<int>(std::trunc(-d.x / view.width));
@@ -226,7 +208,7 @@ void XPageView::handleTouchUp(Touch*) {
     const Vec2 d = getInnerPosition() - getTouchDownPosition();
     const float time = getTouchTime();
     int target = _startIndex;
-    if (_direction == 1) {
+    if (isVertical()) {
         const float h = view.height;
         const float speed = time != 0 ? d.y / time : 0;
         const int m = h > 0 ? static_cast<int>(std::trunc(d.y / h)) : 0;

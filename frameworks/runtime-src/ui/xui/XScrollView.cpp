@@ -265,17 +265,17 @@ void XScrollView::onTouchCancelled(Touch* touch, Event* event) {
 // A descendant's touch entry holds the descendant, not this view.
 void XScrollView::interceptTouchEvent(XuiTouchEventType type, XWidget* sender, Touch* touch) {
     Hold hold(this);
-    switch (static_cast<int>(type)) {
-    case 0:
+    switch (type) {
+    case XuiTouchEventType::BEGAN:
         _moved = false;
         handleTouchDown(touch);
         break;
-    case 1:
+    case XuiTouchEventType::MOVED:
         handleTouchDrag(touch);
         if (_moved && sender && !sender->isOnlyPropagate()) sender->changeOnlyPropagate(touch);
         break;
-    case 2:
-    case 3: handleTouchUp(touch); break;
+    case XuiTouchEventType::ENDED:
+    case XuiTouchEventType::CANCELED: handleTouchUp(touch); break;
     default: break;
     }
 }
@@ -321,8 +321,8 @@ void XScrollView::handleTouchUp(Touch*) {
         _hasTarget = false;
         const bool outX = p.x > 0 || p.x < minX();
         const bool outY = p.y > 0 || p.y < minY();
-        if (outX) _state[AXIS_X] = 1;
-        if (outY) _state[AXIS_Y] = 1;
+        if (outX) _state[AXIS_X] = AXIS_MOVING;
+        if (outY) _state[AXIS_Y] = AXIS_MOVING;
         if (outX || outY) dispatchScrollEvent(ScrollEventType::AUTO_SCROLL_BEGAN, 0, 0);
     } else {
         const Vec2 d = p - _touchDownPosition;
@@ -358,7 +358,8 @@ void XScrollView::startInertia(const Vec2& u, float speed, float deceleration) {
     };
     if (!isVertical()) start(AXIS_X, u.x);
     if (!isHorizontal()) start(AXIS_Y, u.y);
-    for (int axis = 0; axis < 2; ++axis) _state[axis] = std::fabs(_velocity[axis]) >= kEpsilon ? 1 : 0;
+    for (int axis = 0; axis < 2; ++axis)
+        _state[axis] = std::fabs(_velocity[axis]) >= kEpsilon ? AXIS_MOVING : AXIS_IDLE;
     dispatchScrollEvent(ScrollEventType::AUTO_SCROLL_BEGAN, 0, 0);
 }
 
@@ -366,9 +367,9 @@ void XScrollView::startScrollTo(const Vec2& destination, float time, bool attenu
     Hold hold(this);
     stopScroll();
     const Vec2 delta = destination - getInnerPosition();
-    _state[AXIS_X] = std::fabs(delta.x) >= kEpsilon ? 1 : 0;
-    _state[AXIS_Y] = std::fabs(delta.y) >= kEpsilon ? 1 : 0;
-    if (!_state[AXIS_X] && !_state[AXIS_Y]) return;
+    _state[AXIS_X] = std::fabs(delta.x) >= kEpsilon ? AXIS_MOVING : AXIS_IDLE;
+    _state[AXIS_Y] = std::fabs(delta.y) >= kEpsilon ? AXIS_MOVING : AXIS_IDLE;
+    if (!isAutoScrolling()) return;
     _hasTarget = true;
     _destination = destination;
     const float d[2] = {delta.x, delta.y};
@@ -385,26 +386,26 @@ void XScrollView::startScrollTo(const Vec2& destination, float time, bool attenu
 }
 
 void XScrollView::stopScroll() {
-    const bool wasMoving = _state[AXIS_X] || _state[AXIS_Y];
-    _state[AXIS_X] = _state[AXIS_Y] = 0;
+    const bool wasMoving = isAutoScrolling();
+    _state[AXIS_X] = _state[AXIS_Y] = AXIS_IDLE;
     _velocity[AXIS_X] = _velocity[AXIS_Y] = 0;
     _acceleration[AXIS_X] = _acceleration[AXIS_Y] = 0;
     if (wasMoving) dispatchScrollEvent(ScrollEventType::AUTO_SCROLL_ENDED, 0, 0);
 }
 
 void XScrollView::scrollStep(float dt) {
-    if (!_state[AXIS_X] && !_state[AXIS_Y]) return;
+    if (!isAutoScrolling()) return;
     const Vec2 p = getInnerPosition();
     const float x = axisStep(AXIS_X, dt);
     const float y = axisStep(AXIS_Y, dt);
     setInnerPosition(Vec2(x, y));
     dispatchScrollEvent(ScrollEventType::AUTO_SCROLLING, x - p.x, y - p.y);
-    if (!_state[AXIS_X] && !_state[AXIS_Y]) dispatchScrollEvent(ScrollEventType::AUTO_SCROLL_ENDED, 0, 0);
+    if (!isAutoScrolling()) dispatchScrollEvent(ScrollEventType::AUTO_SCROLL_ENDED, 0, 0);
 }
 
 float XScrollView::axisStep(Axis axis, float dt) {
     const float p = axis == AXIS_X ? getInnerPosition().x : getInnerPosition().y;
-    if (_state[axis] == 0) return p;
+    if (_state[axis] == AXIS_IDLE) return p;
     const float v = _velocity[axis];
     const float a = _acceleration[axis];
     const float min = axis == AXIS_X ? minX() : minY();
@@ -423,12 +424,12 @@ float XScrollView::axisStep(Axis axis, float dt) {
     if (_hasTarget) {
         const float dest = axis == AXIS_X ? _destination.x : _destination.y;
         if (stopped || q == dest || (p > dest) != (q > dest)) {
-            _state[axis] = 0;
+            _state[axis] = AXIS_IDLE;
             return dest;
         }
     }
     auto startReturn = [&](float from) {
-        _state[axis] = 2;
+        _state[axis] = AXIS_RETURNING;
         _acceleration[axis] = 0;
         const float s = std::max(e / kReturnTime, kMinReturnSpeed);
         _velocity[axis] = from > 0 ? -s : s;
@@ -441,19 +442,19 @@ float XScrollView::axisStep(Axis axis, float dt) {
             }
             q = q >= 0 ? 0 : min;
         }
-        _state[axis] = 0;
+        _state[axis] = AXIS_IDLE;
         return q;
     }
     if (!_bounceEnabled) {
         if (q >= 0 || q <= min) {
-            _state[axis] = 0;
+            _state[axis] = AXIS_IDLE;
             q = q >= 0 ? 0 : min;
         }
         return q;
     }
-    if (_state[axis] == 2) {
+    if (_state[axis] == AXIS_RETURNING) {
         if ((p >= 0 && q <= 0) || (p <= min && q >= min)) {
-            _state[axis] = 0;
+            _state[axis] = AXIS_IDLE;
             q = _velocity[axis] >= 0 ? min : 0;
         }
         return q;

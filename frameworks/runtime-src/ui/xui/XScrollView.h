@@ -21,11 +21,12 @@ enum class ScrollEventType {
 // least as large as the view) and moves it under the finger, with inertia
 // after a flick, an elastic overshoot at the edges, timed scrolls and jumps.
 // Children added to the view go into the inner container.
-//
-// Direction: 1 vertical, 2 horizontal, anything else both.
 class XScrollView : public XLayout {
 public:
     using ScrollListener = std::function<void(Ref*, ScrollEventType, float, float)>;
+    // The scroll directions, as scripts give them. The view stores any int and
+    // scrolls both ways for every value but these two (3 by default).
+    enum Direction { DIRECTION_VERTICAL = 1, DIRECTION_HORIZONTAL = 2, DIRECTION_BOTH = 3 };
 
     static XScrollView* create(int direction);
     ~XScrollView() override;
@@ -119,6 +120,37 @@ protected:
         list.insert(index, child);
         return true;
     }
+    // The drawing of a view that lays out and culls lazily (the list and page
+    // views): a pending layout (`refresh`), then a pending culling (`cull`),
+    // each flag cleared before its step, then the layout's own drawing.
+    template <class Refresh, class Cull>
+    void visitLaidOut(bool& refreshPending, Refresh refresh, bool& cullPending, Cull cull, Renderer* renderer,
+                      const Mat4& parentTransform, uint32_t parentFlags) {
+        if (refreshPending) {
+            refreshPending = false;
+            holdUntilTheFrameEnds();
+            refresh();
+        }
+        if (cullPending) {
+            cullPending = false;
+            cull();
+        }
+        XLayout::visit(renderer, parentTransform, parentFlags);
+    }
+    // Shows each child of `list` whose extent along the scroll axis (its
+    // position plus or minus half its size: the layouts centre them) overlaps
+    // the window onto the inner container, and hides the rest.
+    template <class T>
+    void cullAlongTheAxis(const Vector<T*>& list) {
+        const bool horizontal = isHorizontal();
+        const float lo = horizontal ? -getInnerPosition().x : -getInnerPosition().y;
+        const float hi = lo + (horizontal ? getContentSize().width : getContentSize().height);
+        for (T* child : list) {
+            const float centre = horizontal ? child->getPositionX() : child->getPositionY();
+            const float half = (horizontal ? child->getContentSize().width : child->getContentSize().height) / 2;
+            child->setVisible(centre + half > lo && centre - half < hi);
+        }
+    }
     virtual void handleTouchDown(Touch* touch);
     virtual void handleTouchDrag(Touch* touch);
     virtual void handleTouchUp(Touch* touch);
@@ -142,14 +174,25 @@ protected:
         _touching = false;
         _touchTime = 0;
     }
-    bool isVertical() const { return _direction == 1; }
-    bool isHorizontal() const { return _direction == 2; }
+    bool isVertical() const { return _direction == DIRECTION_VERTICAL; }
+    bool isHorizontal() const { return _direction == DIRECTION_HORIZONTAL; }
+    // The list and page views scroll on one axis: they take only these two.
+    static bool isOneAxis(int direction) {
+        return direction == DIRECTION_VERTICAL || direction == DIRECTION_HORIZONTAL;
+    }
 
-    int _direction = 3;
+    int _direction = DIRECTION_BOTH;
     Retained<XLayout> _inner;
 
 private:
     enum Axis { AXIS_X, AXIS_Y };
+    // Automatic movement on one axis.
+    enum AxisState : signed char {
+        AXIS_IDLE = 0,
+        AXIS_MOVING = 1,
+        AXIS_RETURNING = 2,  // bouncing back into range
+    };
+    bool isAutoScrolling() const { return _state[AXIS_X] != AXIS_IDLE || _state[AXIS_Y] != AXIS_IDLE; }
     float minX() const;
     float minY() const;
     float bounceAllowance(Axis axis) const;
@@ -166,7 +209,7 @@ private:
 
     bool _bounceEnabled = false;
     bool _hasTarget = false;
-    signed char _state[2] = {0, 0};
+    AxisState _state[2] = {AXIS_IDLE, AXIS_IDLE};
     Vec2 _destination;
     float _velocity[2] = {0, 0};
     float _acceleration[2] = {0, 0};
