@@ -83,7 +83,7 @@ struct GLRecord {
     std::vector<V3F_C4B_T2F_Quad> quads;
     std::vector<V3F_C4B_T2F> triangles;
 
-    // Shared by several kinds
+    // Fields of one kind or of several (the list says which)
     uint32_t id = 0;        // program or texture
     std::string name;       // program name
     uint32_t program = 0;
