@@ -363,4 +363,24 @@ TEST_F(WindowScene, ClosingAnEarlierWindowLeavesTheCurrentOneDrawing) {
     expectPixel(record, 100, 50, {0, 1, 0});
 }
 
+// A stage that does not compile and a program that does not link hand back
+// what the compiler and the linker said, as text without the log's NUL.
+TEST_F(WindowScene, FailedShadersAndProgramsHandBackTheirLogs) {
+    const std::string fragment = GLProgram::desktopSource("void main() { gl_FragColor = vec4(1.0); }");
+    std::string error;
+    EXPECT_EQ(GL::createProgram("bad", GLProgram::desktopSource("void main() { gl_Position = nowhere; }"), fragment,
+                                &error),
+              0u);
+    EXPECT_NE(error.find("nowhere"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\0'), std::string::npos);
+
+    error.clear();
+    const uint32_t noMain = GL::createProgram("noMain", GLProgram::desktopSource("void helper() {}"), fragment, &error);
+    ASSERT_NE(noMain, 0u) << error;
+    EXPECT_FALSE(GL::linkProgram(noMain, &error));
+    EXPECT_NE(error.find("main"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\0'), std::string::npos);
+    GL::deleteProgram(noMain);
+}
+
 }  // namespace

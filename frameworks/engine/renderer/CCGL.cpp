@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +20,11 @@ const BlendFunc BlendFunc::ALPHA_PREMULTIPLIED{glconst::ONE, glconst::ONE_MINUS_
 const BlendFunc BlendFunc::ALPHA_NON_PREMULTIPLIED{glconst::SRC_ALPHA, glconst::ONE_MINUS_SRC_ALPHA};
 const BlendFunc BlendFunc::DISABLE{glconst::ONE, glconst::ZERO};
 const BlendFunc BlendFunc::ADDITIVE{glconst::SRC_ALPHA, glconst::ONE};
+
+// The file has three parts: the OpenGL back end (the only code that calls
+// GL), the recorder (the frame's entries and their JSON lines), and the GL
+// calls of the header, which keep the state cache and hand each change to
+// the back ends that run.
 
 namespace {
 
@@ -76,108 +82,37 @@ State& st() {
 
 void forget(State& s) { s.programKnown = s.textureKnown = s.blendKnown = false; }
 
+// A context came or went: the objects and buffers made before belong to
+// neither it nor the recorder any more (recorded ids must not alias GL's),
+// and the state cache no longer says what GL holds.
+void resetContext(State& s, bool context) {
+    s.context = context;
+    ++s.generation;
+    forget(s);
+    s.liveTextures.clear();
+    s.programs.clear();
+    s.vbo = s.ibo = 0;
+    s.vboBytes = s.vboUsed = s.iboQuads = 0;
+}
+
+// The file the record's JSON lines go to, or null.
+const char* recordPath() {
+    const char* path = getenv("DORV_GL_RECORD");
+    return path && *path ? path : nullptr;
+}
+
 bool recording() {
     const State& s = st();
     if (s.recordingForced >= 0) return s.recordingForced != 0;
     return !s.context || s.recordingInWindow;
 }
 
-void openJson() {
-    State& s = st();
-    if (s.jsonChecked) return;
-    s.jsonChecked = true;
-    const char* path = getenv("DORV_GL_RECORD");
-    if (!path || !*path) return;
-    s.jsonFile = fopen(path, "w");
-    if (!s.jsonFile) log("GL: cannot open the record file %s", path);
-}
+}  // namespace
 
-void push(GLRecord&& e) {
-    State& s = st();
-    if (!recording()) return;
-    if (s.record.size() >= kMaxRecordPerFrame) {
-        if (!s.recordFull) log("GL: frame %u recorded %zu entries, recording stops for this frame", s.frame,
-                               s.record.size());
-        s.recordFull = true;
-        return;
-    }
-    e.frame = s.frame;
-    openJson();
-    if (s.jsonFile) {
-        std::string line = e.toJson();
-        line.push_back('\n');
-        fwrite(line.data(), 1, line.size(), s.jsonFile);
-    }
-    s.record.push_back(std::move(e));
-}
+// --- the OpenGL back end -----------------------------------------------------
 
-GLRecord entry(GLRecord::Type t) {
-    GLRecord e;
-    e.type = t;
-    return e;
-}
-
-// A texture's deletion, with what it was made with when it is known.
-GLRecord textureDelete(uint32_t id, const TextureInfo* info) {
-    GLRecord e = entry(GLRecord::Type::TextureDelete);
-    e.id = id;
-    if (info) {
-        e.width = info->width;
-        e.height = info->height;
-        e.format = info->format;
-        e.bytes = info->bytes;
-    }
-    return e;
-}
-
-const char* typeName(GLRecord::Type t) {
-    switch (t) {
-    case GLRecord::Type::Command: return "command";
-    case GLRecord::Type::UseProgram: return "program";
-    case GLRecord::Type::BindTexture: return "texture";
-    case GLRecord::Type::Blend: return "blend";
-    case GLRecord::Type::Scissor: return "scissor";
-    case GLRecord::Type::ScissorBox: return "scissorBox";
-    case GLRecord::Type::Viewport: return "viewport";
-    case GLRecord::Type::Clear: return "clear";
-    case GLRecord::Type::Draw: return "draw";
-    case GLRecord::Type::TextureCreate: return "textureCreate";
-    case GLRecord::Type::TextureDelete: return "textureDelete";
-    case GLRecord::Type::ProgramCreate: return "programCreate";
-    case GLRecord::Type::ProgramDelete: return "programDelete";
-    }
-    return "?";
-}
-
-void jsonString(std::string& out, const std::string& s) {
-    out.push_back('"');
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x20) {
-            char buf[8];
-            snprintf(buf, sizeof(buf), "\\u%04x", c);
-            out += buf;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    out.push_back('"');
-}
-
-void jsonVertex(std::string& out, const V3F_C4B_T2F& v) {
-    char buf[160];
-    snprintf(buf, sizeof(buf), "[%g,%g,%g,%g,%u,%u,%u,%u]", v.vertices.x, v.vertices.y, v.texCoords.u,
-             v.texCoords.v, v.colors.r, v.colors.g, v.colors.b, v.colors.a);
-    out += buf;
-}
-
-void jsonBox(std::string& out, const GLBox& b) {
-    char buf[96];
-    snprintf(buf, sizeof(buf), "[%d,%d,%d,%d]", b.x, b.y, b.width, b.height);
-    out += buf;
-}
+namespace opengl {
+namespace {
 
 struct GLFormat {
     GLenum format;
@@ -285,86 +220,386 @@ void ensureQuadIndices(size_t quads) {
     s.iboQuads = n;
 }
 
+// The context is new: tightly packed pixel rows, 2-D drawing.
+void start() {
+    keepHeapTop();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+}
+
+std::string version() {
+    const GLubyte* v = glGetString(GL_VERSION);
+    return v ? reinterpret_cast<const char*>(v) : "";
+}
+
+void enable(GLenum capability, bool on) {
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
+void useProgram(uint32_t program) { glUseProgram(program); }
+
+void bindTexture(uint32_t texture) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void setBlend(const BlendFunc& blend) {
+    const bool on = blend != BlendFunc::DISABLE;
+    enable(GL_BLEND, on);
+    if (on) glBlendFunc(blend.src, blend.dst);
+}
+
+void enableScissor(bool on) { enable(GL_SCISSOR_TEST, on); }
+void setScissorBox(const GLBox& b) { glScissor(b.x, b.y, b.width, b.height); }
+void setViewport(const GLBox& b) { glViewport(b.x, b.y, b.width, b.height); }
+
+void clear(const Color4F& color, bool scissor) {
+    // A scissor left on would clear only its box.
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClear(GL_COLOR_BUFFER_BIT);  // 2-D only: no depth buffer to clear
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
+// Specifies texture `name` (0: a new one) and returns its name; the unit's
+// binding is left at `bound`.
+GLuint uploadTexture(GLuint name, int width, int height, const GLFormat& f, const void* pixels, GLuint bound) {
+    if (!name) glGenTextures(1, &name);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.format), width, height, 0, f.format, f.type, pixels);
+    glBindTexture(GL_TEXTURE_2D, bound);
+    return name;
+}
+
+void deleteTexture(GLuint name) { glDeleteTextures(1, &name); }
+
+// Whether a shader's compile or a program's link succeeded; when not, its
+// info log goes to `errorLog`. Both are asked the same way, each through its
+// own pair of queries.
+bool succeeded(GLuint object, GLenum status, PFNGLGETSHADERIVPROC getParameter, PFNGLGETSHADERINFOLOGPROC getLog,
+               std::string* errorLog) {
+    GLint ok = GL_FALSE;
+    getParameter(object, status, &ok);
+    if (ok == GL_TRUE) return true;
+    if (errorLog) {
+        GLint len = 0;
+        getParameter(object, GL_INFO_LOG_LENGTH, &len);
+        std::string text(static_cast<size_t>(len > 0 ? len : 1), '\0');
+        getLog(object, len, nullptr, &text[0]);
+        *errorLog = text.c_str();
+    }
+    return false;
+}
+
+GLuint compileStage(GLenum stage, const std::string& source, std::string* errorLog) {
+    GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    if (succeeded(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, errorLog)) return shader;
+    glDeleteShader(shader);
+    return 0;
+}
+
+// Both stages compiled and attached to a new program, or 0.
+GLuint createProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string* errorLog) {
+    GLuint vs = compileStage(GL_VERTEX_SHADER, vertexSource, errorLog);
+    if (!vs) return 0;
+    GLuint fs = compileStage(GL_FRAGMENT_SHADER, fragmentSource, errorLog);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    // Flagged for deletion now, freed with the program.
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return p;
+}
+
+void bindAttribLocation(GLuint program, GLuint index, const std::string& attribute) {
+    glBindAttribLocation(program, index, attribute.c_str());
+}
+
+bool linkProgram(GLuint program, std::string* errorLog) {
+    glLinkProgram(program);
+    return succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, errorLog);
+}
+
+int uniformLocation(GLuint program, const std::string& uniform) {
+    return glGetUniformLocation(program, uniform.c_str());
+}
+void setUniformMatrix4(int location, const float* m) { glUniformMatrix4fv(location, 1, GL_FALSE, m); }
+void setUniformInt(int location, int value) { glUniform1i(location, value); }
+void setUniformFloat4(int location, const float* v) { glUniform4fv(location, 1, v); }
+void deleteProgram(GLuint program) { glDeleteProgram(program); }
+
+void drawQuads(const GL::QuadRun* runs, size_t runCount, size_t count) {
+    size_t at = vertexRoom(count * sizeof(V3F_C4B_T2F_Quad));
+    setVertexPointers(at);
+    for (size_t i = 0; i < runCount; ++i) {
+        const size_t bytes = runs[i].count * sizeof(V3F_C4B_T2F_Quad);
+        if (bytes) writeVertices(at, runs[i].quads, bytes);
+        at += bytes;
+    }
+    ensureQuadIndices(count);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
+}
+
+void drawTriangles(const V3F_C4B_T2F* vertices, size_t count) {
+    const size_t bytes = count * sizeof(V3F_C4B_T2F);
+    const size_t at = vertexRoom(bytes);
+    writeVertices(at, vertices, bytes);
+    setVertexPointers(at);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+}
+
+void flush() { glFlush(); }
+
+Color4B readPixel(int x, int y) {
+    unsigned char rgba[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
 }  // namespace
+}  // namespace opengl
+
+// --- the recorder ------------------------------------------------------------
+
+namespace recorder {
+namespace {
+
+void openJson() {
+    State& s = st();
+    if (s.jsonChecked) return;
+    s.jsonChecked = true;
+    const char* path = recordPath();
+    if (!path) return;
+    s.jsonFile = fopen(path, "w");
+    if (!s.jsonFile) log("GL: cannot open the record file %s", path);
+}
+
+// Keeps a finished entry, and writes its line when a record file is named.
+void push(GLRecord&& e) {
+    State& s = st();
+    if (s.record.size() >= kMaxRecordPerFrame) {
+        if (!s.recordFull) log("GL: frame %u recorded %zu entries, recording stops for this frame", s.frame,
+                               s.record.size());
+        s.recordFull = true;
+        return;
+    }
+    e.frame = s.frame;
+    openJson();
+    if (s.jsonFile) {
+        std::string line = e.toJson();
+        line.push_back('\n');
+        fwrite(line.data(), 1, line.size(), s.jsonFile);
+    }
+    s.record.push_back(std::move(e));
+}
+
+// An entry of `type` that `fill` completes, made only while recording: a
+// game's frame makes none.
+template <class Fill>
+void add(GLRecord::Type type, Fill fill) {
+    if (!recording()) return;
+    GLRecord e;
+    e.type = type;
+    fill(e);
+    push(std::move(e));
+}
+
+void command(GLRecord&& e) {
+    if (!recording()) return;
+    e.type = GLRecord::Type::Command;
+    push(std::move(e));
+}
+
+void program(GLRecord::Type type, uint32_t id, const std::string& name) {
+    add(type, [&](GLRecord& e) {
+        e.id = id;
+        e.name = name;
+    });
+}
+
+// A program switch names the program; looked up only while recording, as
+// the copy would allocate on every switch.
+void useProgram(uint32_t id) {
+    if (!recording()) return;
+    const auto& programs = st().programs;
+    auto it = programs.find(id);
+    program(GLRecord::Type::UseProgram, id, it != programs.end() ? it->second.name : std::string());
+}
+
+void object(GLRecord::Type type, uint32_t id) {
+    add(type, [&](GLRecord& e) { e.id = id; });
+}
+
+void blend(const BlendFunc& blend) {
+    add(GLRecord::Type::Blend, [&](GLRecord& e) { e.blend = blend; });
+}
+
+void scissor(bool enabled) {
+    add(GLRecord::Type::Scissor, [&](GLRecord& e) { e.enabled = enabled; });
+}
+
+void box(GLRecord::Type type, const GLBox& box) {
+    add(type, [&](GLRecord& e) { e.box = box; });
+}
+
+void clear(const Color4F& color) {
+    add(GLRecord::Type::Clear, [&](GLRecord& e) { e.color = color; });
+}
+
+void draw(const char* primitive, size_t count) {
+    add(GLRecord::Type::Draw, [&](GLRecord& e) {
+        e.primitive = primitive;
+        e.count = count;
+    });
+}
+
+// A texture made, or deleted with what it was made with when that is known.
+void texture(GLRecord::Type type, uint32_t id, const TextureInfo* info) {
+    add(type, [&](GLRecord& e) {
+        e.id = id;
+        if (!info) return;
+        e.width = info->width;
+        e.height = info->height;
+        e.format = info->format;
+        e.bytes = info->bytes;
+    });
+}
+
+const char* typeName(GLRecord::Type type) {
+    switch (type) {
+#define KIND(kindType, kindName, kindFields) \
+    case GLRecord::Type::kindType: return kindName;
+        CC_GL_RECORD_KINDS(KIND)
+#undef KIND
+    }
+    return "?";
+}
+
+void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string& out, const char* format, ...) {
+    char buf[160];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buf, sizeof(buf), format, args);
+    va_end(args);
+    out += buf;
+}
+
+// A value of each field type, as the JSON lines have always written it.
+void value(std::string& out, const std::string& s) {
+    out.push_back('"');
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x20) {
+            appendf(out, "\\u%04x", c);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    out.push_back('"');
+}
+void value(std::string& out, unsigned int v) { appendf(out, "%u", v); }
+void value(std::string& out, int v) { appendf(out, "%d", v); }
+void value(std::string& out, size_t v) { appendf(out, "%zu", v); }
+void value(std::string& out, float v) { appendf(out, "%g", v); }
+void value(std::string& out, bool v) { out += v ? "true" : "false"; }
+void value(std::string& out, PixelFormat v) { value(out, static_cast<int>(v)); }
+void value(std::string& out, const BlendFunc& b) { appendf(out, "[%u,%u]", b.src, b.dst); }
+void value(std::string& out, const GLBox& b) { appendf(out, "[%d,%d,%d,%d]", b.x, b.y, b.width, b.height); }
+void value(std::string& out, const Color4F& c) { appendf(out, "[%g,%g,%g,%g]", c.r, c.g, c.b, c.a); }
+// A vertex as x, y, u, v, r, g, b, a: z is left out.
+void value(std::string& out, const V3F_C4B_T2F& v) {
+    appendf(out, "[%g,%g,%g,%g,%u,%u,%u,%u]", v.vertices.x, v.vertices.y, v.texCoords.u, v.texCoords.v, v.colors.r,
+            v.colors.g, v.colors.b, v.colors.a);
+}
+void value(std::string& out, const V3F_C4B_T2F_Quad& q) {
+    out.push_back('[');
+    const V3F_C4B_T2F* v = &q.tl;
+    for (int k = 0; k < 4; ++k) {
+        if (k) out.push_back(',');
+        value(out, v[k]);
+    }
+    out.push_back(']');
+}
+template <class T>
+void value(std::string& out, const std::vector<T>& items) {
+    out.push_back('[');
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out.push_back(',');
+        value(out, items[i]);
+    }
+    out.push_back(']');
+}
+
+// Writes "key":value pairs, a comma between each two of an object.
+struct JsonObject {
+    std::string& out;
+    bool first = true;
+    void key(const char* k) {
+        if (!first) out.push_back(',');
+        first = false;
+        out.push_back('"');
+        out += k;
+        out += "\":";
+    }
+    template <class T>
+    void field(const char* k, const T& v) {
+        key(k);
+        value(out, v);
+    }
+    void open(const char* k) {
+        key(k);
+        out.push_back('{');
+        first = true;
+    }
+    void close() {
+        out.push_back('}');
+        first = false;
+    }
+};
+
+}  // namespace
+}  // namespace recorder
 
 std::string GLRecord::toJson() const {
     std::string out;
     out.reserve(128 + quads.size() * 200);
-    char buf[256];
-    snprintf(buf, sizeof(buf), "{\"frame\":%u,\"type\":\"%s\"", frame, typeName(type));
-    out += buf;
+    out.push_back('{');
+    recorder::JsonObject o{out};
+    o.field("frame", frame);
+    o.field("type", std::string(recorder::typeName(type)));
     switch (type) {
-    case Type::Command:
-        out += ",\"kind\":";
-        jsonString(out, kind);
-        snprintf(buf, sizeof(buf), ",\"globalZ\":%g,\"node\":{\"id\":%u,\"class\":", globalZ, nodeId);
-        out += buf;
-        jsonString(out, nodeClass);
-        snprintf(buf, sizeof(buf), ",\"tag\":%d,\"name\":", nodeTag);
-        out += buf;
-        jsonString(out, nodeName);
-        snprintf(buf, sizeof(buf), "},\"program\":%u,\"programName\":", program);
-        out += buf;
-        jsonString(out, name);
-        snprintf(buf, sizeof(buf), ",\"texture\":%u,\"textureKey\":", texture);
-        out += buf;
-        jsonString(out, textureKey);
-        snprintf(buf, sizeof(buf), ",\"blend\":[%u,%u],\"quads\":[", blend.src, blend.dst);
-        out += buf;
-        for (size_t q = 0; q < quads.size(); ++q) {
-            if (q) out.push_back(',');
-            out.push_back('[');
-            const V3F_C4B_T2F* v = &quads[q].tl;
-            for (int k = 0; k < 4; ++k) {
-                if (k) out.push_back(',');
-                jsonVertex(out, v[k]);
-            }
-            out.push_back(']');
-        }
-        out += "],\"triangles\":[";
-        for (size_t t = 0; t < triangles.size(); ++t) {
-            if (t) out.push_back(',');
-            jsonVertex(out, triangles[t]);
-        }
-        out.push_back(']');
-        break;
-    case Type::UseProgram:
-    case Type::ProgramCreate:
-        snprintf(buf, sizeof(buf), ",\"id\":%u,\"name\":", id);
-        out += buf;
-        jsonString(out, name);
-        break;
-    case Type::BindTexture:
-    case Type::ProgramDelete:
-        snprintf(buf, sizeof(buf), ",\"id\":%u", id);
-        out += buf;
-        break;
-    case Type::Blend:
-        snprintf(buf, sizeof(buf), ",\"blend\":[%u,%u]", blend.src, blend.dst);
-        out += buf;
-        break;
-    case Type::Scissor:
-        out += enabled ? ",\"enabled\":true" : ",\"enabled\":false";
-        break;
-    case Type::ScissorBox:
-    case Type::Viewport:
-        out += ",\"box\":";
-        jsonBox(out, box);
-        break;
-    case Type::Clear:
-        snprintf(buf, sizeof(buf), ",\"color\":[%g,%g,%g,%g]", color.r, color.g, color.b, color.a);
-        out += buf;
-        break;
-    case Type::Draw:
-        snprintf(buf, sizeof(buf), ",\"primitive\":\"%s\",\"count\":%zu", primitive.c_str(), count);
-        out += buf;
-        break;
-    case Type::TextureCreate:
-    case Type::TextureDelete:
-        snprintf(buf, sizeof(buf), ",\"id\":%u,\"width\":%d,\"height\":%d,\"format\":%d,\"bytes\":%zu", id, width,
-                 height, static_cast<int>(format), bytes);
-        out += buf;
-        break;
+#define FIELD(key, member) o.field(key, member);
+#define NODE(fields) \
+    o.open("node");  \
+    fields o.close();
+#define KIND(kindType, kindName, kindFields) \
+    case Type::kindType: kindFields break;
+        CC_GL_RECORD_KINDS(KIND)
+#undef KIND
+#undef NODE
+#undef FIELD
     }
     out.push_back('}');
     return out;
@@ -374,44 +609,19 @@ std::string GLRecord::toJson() const {
 
 void GL::contextCreated() {
     State& s = st();
-    s.context = true;
-    ++s.generation;
-    // Recorded objects have no GL counterpart; their ids must not alias GL's.
-    s.liveTextures.clear();
-    s.programs.clear();
-    forget(s);
-    s.vbo = s.ibo = 0;
-    s.vboBytes = s.vboUsed = s.iboQuads = 0;
-    const char* path = getenv("DORV_GL_RECORD");
-    if (path && *path) s.recordingInWindow = true;
-    keepHeapTop();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
+    resetContext(s, true);
+    if (recordPath()) s.recordingInWindow = true;
+    opengl::start();
 }
 
-void GL::contextDestroyed() {
-    State& s = st();
-    // The context takes its objects along; later deletes of their ids are
-    // only recorded.
-    s.context = false;
-    ++s.generation;
-    forget(s);
-    s.liveTextures.clear();
-    s.programs.clear();
-    s.vbo = s.ibo = 0;
-    s.vboBytes = s.vboUsed = s.iboQuads = 0;
-}
+// The context takes its objects along; later deletes of their ids are only
+// recorded.
+void GL::contextDestroyed() { resetContext(st(), false); }
 
 bool GL::hasContext() { return st().context; }
 unsigned int GL::getContextGeneration() { return st().generation; }
 
-std::string GL::getVersion() {
-    if (!st().context) return std::string();
-    const GLubyte* v = glGetString(GL_VERSION);
-    return v ? reinterpret_cast<const char*>(v) : "";
-}
+std::string GL::getVersion() { return st().context ? opengl::version() : std::string(); }
 void GL::setRecording(bool on) { st().recordingForced = on ? 1 : 0; }
 void GL::resetRecording() { st().recordingForced = -1; }
 bool GL::isRecording() { return recording(); }
@@ -435,10 +645,7 @@ void GL::endFrame() {
 unsigned int GL::getFrame() { return st().frame; }
 const std::vector<GLRecord>& GL::getRecord() { return st().record; }
 void GL::clearRecord() { st().record.clear(); }
-void GL::recordCommand(GLRecord e) {
-    e.type = GLRecord::Type::Command;
-    push(std::move(e));
-}
+void GL::recordCommand(GLRecord e) { recorder::command(std::move(e)); }
 
 // --- state -------------------------------------------------------------------
 
@@ -447,13 +654,8 @@ void GL::useProgram(uint32_t program) {
     if (s.programKnown && s.program == program) return;
     s.programKnown = true;
     s.program = program;
-    if (s.context) glUseProgram(program);
-    if (!recording()) return;  // the name copy would allocate on every switch
-    GLRecord e = entry(GLRecord::Type::UseProgram);
-    e.id = program;
-    auto it = s.programs.find(program);
-    if (it != s.programs.end()) e.name = it->second.name;
-    push(std::move(e));
+    if (s.context) opengl::useProgram(program);
+    recorder::useProgram(program);
 }
 
 uint32_t GL::getProgram() { return st().program; }
@@ -463,13 +665,8 @@ void GL::bindTexture(uint32_t texture) {
     if (s.textureKnown && s.texture == texture) return;
     s.textureKnown = true;
     s.texture = texture;
-    if (s.context) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-    }
-    GLRecord e = entry(GLRecord::Type::BindTexture);
-    e.id = texture;
-    push(std::move(e));
+    if (s.context) opengl::bindTexture(texture);
+    recorder::object(GLRecord::Type::BindTexture, texture);
 }
 
 uint32_t GL::getBoundTexture() { return st().texture; }
@@ -479,17 +676,8 @@ void GL::setBlend(const BlendFunc& blend) {
     if (s.blendKnown && s.blend == blend) return;
     s.blendKnown = true;
     s.blend = blend;
-    if (s.context) {
-        if (blend == BlendFunc::DISABLE) {
-            glDisable(GL_BLEND);
-        } else {
-            glEnable(GL_BLEND);
-            glBlendFunc(blend.src, blend.dst);
-        }
-    }
-    GLRecord e = entry(GLRecord::Type::Blend);
-    e.blend = blend;
-    push(std::move(e));
+    if (s.context) opengl::setBlend(blend);
+    recorder::blend(blend);
 }
 
 BlendFunc GL::getBlend() { return st().blend; }
@@ -497,15 +685,8 @@ BlendFunc GL::getBlend() { return st().blend; }
 void GL::enableScissor(bool enabled) {
     State& s = st();
     s.scissor = enabled;
-    if (s.context) {
-        if (enabled)
-            glEnable(GL_SCISSOR_TEST);
-        else
-            glDisable(GL_SCISSOR_TEST);
-    }
-    GLRecord e = entry(GLRecord::Type::Scissor);
-    e.enabled = enabled;
-    push(std::move(e));
+    if (s.context) opengl::enableScissor(enabled);
+    recorder::scissor(enabled);
 }
 
 bool GL::isScissorEnabled() { return st().scissor; }
@@ -513,10 +694,8 @@ bool GL::isScissorEnabled() { return st().scissor; }
 void GL::setScissorBox(const GLBox& box) {
     State& s = st();
     s.scissorBox = box;
-    if (s.context) glScissor(box.x, box.y, box.width, box.height);
-    GLRecord e = entry(GLRecord::Type::ScissorBox);
-    e.box = box;
-    push(std::move(e));
+    if (s.context) opengl::setScissorBox(box);
+    recorder::box(GLRecord::Type::ScissorBox, box);
 }
 
 GLBox GL::getScissorBox() { return st().scissorBox; }
@@ -524,40 +703,30 @@ GLBox GL::getScissorBox() { return st().scissorBox; }
 void GL::setViewport(const GLBox& box) {
     State& s = st();
     s.viewport = box;
-    if (s.context) glViewport(box.x, box.y, box.width, box.height);
-    GLRecord e = entry(GLRecord::Type::Viewport);
-    e.box = box;
-    push(std::move(e));
+    if (s.context) opengl::setViewport(box);
+    recorder::box(GLRecord::Type::Viewport, box);
 }
 
 GLBox GL::getViewport() { return st().viewport; }
 
 void GL::clear(const Color4F& color) {
     State& s = st();
-    if (s.context) {
-        // A scissor left on would clear only its box.
-        if (s.scissor) glDisable(GL_SCISSOR_TEST);
-        glClearColor(color.r, color.g, color.b, color.a);
-        glClear(GL_COLOR_BUFFER_BIT);  // 2-D only: no depth buffer to clear
-        if (s.scissor) glEnable(GL_SCISSOR_TEST);
-    }
-    GLRecord e = entry(GLRecord::Type::Clear);
-    e.color = color;
-    push(std::move(e));
+    if (s.context) opengl::clear(color, s.scissor);
+    recorder::clear(color);
 }
 
 // --- textures ----------------------------------------------------------------
 
 bool GL::isTextureFormatSupported(PixelFormat format) {
-    GLFormat f;
-    return glFormatOf(format, &f);
+    opengl::GLFormat f;
+    return opengl::glFormatOf(format, &f);
 }
 
 uint32_t GL::uploadTexture(uint32_t id, int width, int height, PixelFormat format, const void* pixels,
                            size_t bytes) {
     State& s = st();
-    GLFormat f;
-    if (!glFormatOf(format, &f)) {
+    opengl::GLFormat f;
+    if (!opengl::glFormatOf(format, &f)) {
         log("GL: texture format %d cannot be uploaded", static_cast<int>(format));
         return 0;
     }
@@ -568,31 +737,15 @@ uint32_t GL::uploadTexture(uint32_t id, int width, int height, PixelFormat forma
     }
     auto live = id != 0 ? s.liveTextures.find(id) : s.liveTextures.end();
     const bool replace = live != s.liveTextures.end();
-    if (replace) push(textureDelete(id, &live->second));
+    if (replace) recorder::texture(GLRecord::Type::TextureDelete, id, &live->second);
     if (s.context) {
-        GLuint name = replace ? id : 0;
-        if (!replace) glGenTextures(1, &name);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.format), width, height, 0, f.format, f.type, pixels);
-        // The binding changed behind the cache.
-        glBindTexture(GL_TEXTURE_2D, s.textureKnown ? s.texture : 0);
-        id = name;
+        // The binding changes behind the cache and is put back.
+        id = opengl::uploadTexture(replace ? id : 0, width, height, f, pixels, s.textureKnown ? s.texture : 0);
     } else if (!replace) {
         id = s.nextRecordedId++;
     }
-    s.liveTextures[id] = TextureInfo{width, height, format, bytes};
-    GLRecord c = entry(GLRecord::Type::TextureCreate);
-    c.id = id;
-    c.width = width;
-    c.height = height;
-    c.format = format;
-    c.bytes = bytes;
-    push(std::move(c));
+    const TextureInfo& info = s.liveTextures[id] = TextureInfo{width, height, format, bytes};
+    recorder::texture(GLRecord::Type::TextureCreate, id, &info);
     return id;
 }
 
@@ -600,88 +753,43 @@ void GL::deleteTexture(uint32_t id) {
     State& s = st();
     if (id == 0) return;
     auto live = s.liveTextures.find(id);
-    if (live != s.liveTextures.end() && s.context) {
-        GLuint name = id;
-        glDeleteTextures(1, &name);
-    }
+    const bool known = live != s.liveTextures.end();
+    if (known && s.context) opengl::deleteTexture(id);
     if (s.texture == id) s.textureKnown = false;
-    push(textureDelete(id, live != s.liveTextures.end() ? &live->second : nullptr));
-    if (live != s.liveTextures.end()) s.liveTextures.erase(live);
+    recorder::texture(GLRecord::Type::TextureDelete, id, known ? &live->second : nullptr);
+    if (known) s.liveTextures.erase(live);
 }
 
 // --- programs ----------------------------------------------------------------
-
-namespace {
-GLuint compileStage(GLenum stage, const std::string& source, std::string* errorLog) {
-    GLuint shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == GL_TRUE) return shader;
-    GLint len = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &len);
-    std::string text2(static_cast<size_t>(len > 0 ? len : 1), '\0');
-    glGetShaderInfoLog(shader, len, nullptr, &text2[0]);
-    if (errorLog) *errorLog = text2.c_str();
-    glDeleteShader(shader);
-    return 0;
-}
-}  // namespace
 
 uint32_t GL::createProgram(const std::string& name, const std::string& vertexSource,
                            const std::string& fragmentSource, std::string* errorLog) {
     State& s = st();
     uint32_t id = 0;
     if (s.context) {
-        GLuint vs = compileStage(GL_VERTEX_SHADER, vertexSource, errorLog);
-        if (!vs) return 0;
-        GLuint fs = compileStage(GL_FRAGMENT_SHADER, fragmentSource, errorLog);
-        if (!fs) {
-            glDeleteShader(vs);
-            return 0;
-        }
-        GLuint p = glCreateProgram();
-        glAttachShader(p, vs);
-        glAttachShader(p, fs);
-        // Flagged for deletion now, freed with the program.
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        id = p;
+        id = opengl::createProgram(vertexSource, fragmentSource, errorLog);
+        if (!id) return 0;
     } else {
         id = s.nextRecordedId++;
     }
     s.programs[id].name = name;
-    GLRecord e = entry(GLRecord::Type::ProgramCreate);
-    e.id = id;
-    e.name = name;
-    push(std::move(e));
+    recorder::program(GLRecord::Type::ProgramCreate, id, name);
     return id;
 }
 
 void GL::bindAttribLocation(uint32_t program, uint32_t index, const std::string& attribute) {
-    if (st().context && program) glBindAttribLocation(program, index, attribute.c_str());
+    if (st().context && program) opengl::bindAttribLocation(program, index, attribute);
 }
 
 bool GL::linkProgram(uint32_t program, std::string* errorLog) {
     if (!program) return false;
     if (!st().context) return true;
-    glLinkProgram(program);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok == GL_TRUE) return true;
-    GLint len = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &len);
-    std::string text(static_cast<size_t>(len > 0 ? len : 1), '\0');
-    glGetProgramInfoLog(program, len, nullptr, &text[0]);
-    if (errorLog) *errorLog = text.c_str();
-    return false;
+    return opengl::linkProgram(program, errorLog);
 }
 
 int GL::getUniformLocation(uint32_t program, const std::string& uniform) {
     State& s = st();
-    if (s.context) return glGetUniformLocation(program, uniform.c_str());
+    if (s.context) return opengl::uniformLocation(program, uniform);
     auto it = s.programs.find(program);
     if (it == s.programs.end()) return -1;
     auto& names = it->second.uniforms;
@@ -692,25 +800,23 @@ int GL::getUniformLocation(uint32_t program, const std::string& uniform) {
 }
 
 void GL::setUniformMatrix4(int location, const float* m) {
-    if (st().context && location >= 0) glUniformMatrix4fv(location, 1, GL_FALSE, m);
+    if (st().context && location >= 0) opengl::setUniformMatrix4(location, m);
 }
 
 void GL::setUniformInt(int location, int value) {
-    if (st().context && location >= 0) glUniform1i(location, value);
+    if (st().context && location >= 0) opengl::setUniformInt(location, value);
 }
 
 void GL::setUniformFloat4(int location, const float* v) {
-    if (st().context && location >= 0) glUniform4fv(location, 1, v);
+    if (st().context && location >= 0) opengl::setUniformFloat4(location, v);
 }
 
 void GL::deleteProgram(uint32_t program) {
     State& s = st();
     if (!program) return;
-    if (s.programs.erase(program) && s.context) glDeleteProgram(program);
+    if (s.programs.erase(program) && s.context) opengl::deleteProgram(program);
     if (s.program == program) s.programKnown = false;
-    GLRecord e = entry(GLRecord::Type::ProgramDelete);
-    e.id = program;
-    push(std::move(e));
+    recorder::object(GLRecord::Type::ProgramDelete, program);
 }
 
 std::string GL::getProgramName(uint32_t program) {
@@ -734,51 +840,20 @@ void GL::drawQuads(const QuadRun* runs, size_t runCount) {
     size_t count = 0;
     for (size_t i = 0; i < runCount; ++i) count += runs[i].count;
     if (!count) return;
-    State& s = st();
-    if (s.context) {
-        size_t at = vertexRoom(count * sizeof(V3F_C4B_T2F_Quad));
-        setVertexPointers(at);
-        for (size_t i = 0; i < runCount; ++i) {
-            const size_t bytes = runs[i].count * sizeof(V3F_C4B_T2F_Quad);
-            if (bytes) writeVertices(at, runs[i].quads, bytes);
-            at += bytes;
-        }
-        ensureQuadIndices(count);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
-    }
-    GLRecord e = entry(GLRecord::Type::Draw);
-    e.primitive = "quads";
-    e.count = count;
-    push(std::move(e));
+    if (st().context) opengl::drawQuads(runs, runCount, count);
+    recorder::draw("quads", count);
 }
 
 void GL::drawTriangles(const V3F_C4B_T2F* vertices, size_t count) {
     if (!count) return;
-    State& s = st();
-    if (s.context) {
-        const size_t bytes = count * sizeof(V3F_C4B_T2F);
-        const size_t at = vertexRoom(bytes);
-        writeVertices(at, vertices, bytes);
-        setVertexPointers(at);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
-    }
-    GLRecord e = entry(GLRecord::Type::Draw);
-    e.primitive = "triangles";
-    e.count = count;
-    push(std::move(e));
+    if (st().context) opengl::drawTriangles(vertices, count);
+    recorder::draw("triangles", count);
 }
 
 void GL::flush() {
-    if (st().context) glFlush();
+    if (st().context) opengl::flush();
 }
 
-Color4B GL::readPixel(int x, int y) {
-    Color4B c;
-    if (!st().context) return c;
-    unsigned char rgba[4] = {0, 0, 0, 0};
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
-}
+Color4B GL::readPixel(int x, int y) { return st().context ? opengl::readPixel(x, y) : Color4B(); }
 
 }  // namespace cocos2d

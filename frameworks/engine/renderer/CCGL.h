@@ -32,23 +32,43 @@ struct GLBox {
     }
 };
 
-// One entry of the record. Which fields matter depends on the type.
+// The record's entry kinds, each with its "type" in the JSON lines and the
+// fields its line carries after "frame" and "type", in their order:
+// FIELD(key, member) is a member of GLRecord written under `key`, NODE(...)
+// the node's fields as the one object "node". The enum, the type names and
+// the JSON writer are all made from this list.
+#define CC_GL_RECORD_KINDS(KIND)                                                                           \
+    /* a renderer command as it executes */                                                                \
+    KIND(Command, "command",                                                                               \
+         FIELD("kind", kind) FIELD("globalZ", globalZ)                                                     \
+         NODE(FIELD("id", nodeId) FIELD("class", nodeClass) FIELD("tag", nodeTag) FIELD("name", nodeName)) \
+         FIELD("program", program) FIELD("programName", name) FIELD("texture", texture)                    \
+         FIELD("textureKey", textureKey) FIELD("blend", blend)                                             \
+         FIELD("quads", quads) FIELD("triangles", triangles))                                              \
+    KIND(UseProgram, "program", FIELD("id", id) FIELD("name", name))                                       \
+    KIND(BindTexture, "texture", FIELD("id", id))                                                          \
+    KIND(Blend, "blend", FIELD("blend", blend))                                                            \
+    KIND(Scissor, "scissor", FIELD("enabled", enabled))                                                    \
+    KIND(ScissorBox, "scissorBox", FIELD("box", box))                                                      \
+    KIND(Viewport, "viewport", FIELD("box", box))                                                          \
+    KIND(Clear, "clear", FIELD("color", color))                                                            \
+    KIND(Draw, "draw", FIELD("primitive", primitive) FIELD("count", count))                                \
+    KIND(TextureCreate, "textureCreate",                                                                   \
+         FIELD("id", id) FIELD("width", width) FIELD("height", height)                                     \
+         FIELD("format", format) FIELD("bytes", bytes))                                                    \
+    /* what the texture was made with is left unset for an id not live */                                  \
+    KIND(TextureDelete, "textureDelete",                                                                   \
+         FIELD("id", id) FIELD("width", width) FIELD("height", height)                                     \
+         FIELD("format", format) FIELD("bytes", bytes))                                                    \
+    KIND(ProgramCreate, "programCreate", FIELD("id", id) FIELD("name", name))                              \
+    KIND(ProgramDelete, "programDelete", FIELD("id", id))
+
+// One entry of the record: one struct for every kind, whose fields the list
+// above names.
 struct GLRecord {
-    enum class Type {
-        Command,        // a renderer command as it executes (kind, z, node, program, texture, blend, quads)
-        UseProgram,     // id, name
-        BindTexture,    // id
-        Blend,          // blend
-        Scissor,        // enabled
-        ScissorBox,     // box (pixels)
-        Viewport,       // box (pixels)
-        Clear,          // color
-        Draw,           // count (quads, or vertices for triangles), primitive
-        TextureCreate,  // id, width, height, format, bytes
-        TextureDelete,  // id, width, height, format, bytes (left unset for an id not live)
-        ProgramCreate,  // id, name
-        ProgramDelete,  // id
-    };
+#define CC_GL_RECORD_TYPE(type, typeName, fields) type,
+    enum class Type { CC_GL_RECORD_KINDS(CC_GL_RECORD_TYPE) };
+#undef CC_GL_RECORD_TYPE
     Type type = Type::Command;
     unsigned int frame = 0;
 
@@ -63,17 +83,17 @@ struct GLRecord {
     std::vector<V3F_C4B_T2F_Quad> quads;
     std::vector<V3F_C4B_T2F> triangles;
 
-    // Shared by several types
-    uint32_t id = 0;          // program or texture
-    std::string name;         // program name
-    uint32_t program = 0;     // Command
-    uint32_t texture = 0;     // Command
-    BlendFunc blend;          // Command, Blend
-    bool enabled = false;     // Scissor
-    GLBox box;                // ScissorBox, Viewport
-    Color4F color;            // Clear
-    size_t count = 0;         // Draw
-    std::string primitive;    // Draw: "quads" or "triangles"
+    // Fields of one kind or of several (the list says which)
+    uint32_t id = 0;        // program or texture
+    std::string name;       // program name
+    uint32_t program = 0;
+    uint32_t texture = 0;
+    BlendFunc blend;
+    bool enabled = false;   // the scissor test
+    GLBox box;              // pixels
+    Color4F color;
+    size_t count = 0;       // quads, or vertices for triangles
+    std::string primitive;  // "quads" or "triangles"
     int width = 0, height = 0;
     PixelFormat format = PixelFormat::NONE;
     size_t bytes = 0;

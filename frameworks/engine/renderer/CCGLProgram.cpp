@@ -86,13 +86,15 @@ GLProgram* GLProgram::createWithByteArrays(const char* vShaderByteArray, const c
 
 GLProgram::GLProgram() = default;
 
+bool GLProgram::builtInThisContext() const { return _program && _generation == GL::getContextGeneration(); }
+
 GLProgram::~GLProgram() {
-    if (_program && _generation == GL::getContextGeneration()) GL::deleteProgram(_program);
+    if (builtInThisContext()) GL::deleteProgram(_program);
 }
 
 void GLProgram::setName(const std::string& name) {
     _name = name;
-    if (_program && _generation == GL::getContextGeneration()) GL::setProgramName(_program, name);
+    if (builtInThisContext()) GL::setProgramName(_program, name);
 }
 
 bool GLProgram::initWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray) {
@@ -110,7 +112,7 @@ bool GLProgram::initWithByteArrays(const char* vShaderByteArray, const char* fSh
 }
 
 bool GLProgram::build() {
-    if (_program && _generation == GL::getContextGeneration()) GL::deleteProgram(_program);
+    if (builtInThisContext()) GL::deleteProgram(_program);
     _program = 0;
     std::string error;
     _program = GL::createProgram(_name, _vertexSource, _fragmentSource, &error);
@@ -154,7 +156,7 @@ void GLProgram::updateUniforms() {
 }
 
 bool GLProgram::ensureBuilt() {
-    if (_program && _generation == GL::getContextGeneration()) return true;
+    if (builtInThisContext()) return true;
     if (_vertexSource.empty()) return false;
     // The context the program was made in went away (or came after it).
     if (!build() || !link()) return false;

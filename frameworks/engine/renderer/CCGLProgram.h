@@ -60,6 +60,9 @@ public:
     static std::string desktopSource(const char* source);
 
 private:
+    // The program exists in the current GL context (one made under another
+    // generation is gone with it).
+    bool builtInThisContext() const;
     // Builds (again) when no program exists in the current GL context.
     bool ensureBuilt();
     bool build();
