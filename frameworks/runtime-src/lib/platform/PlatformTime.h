@@ -1,4 +1,8 @@
 #pragma once
+// Sleeping, the millisecond tick and today's date.
+//
+// What belongs here: every clock and calendar call of the libraries above;
+// they ask this header rather than the system for the time.
 #include <cstdint>
 
 // Local calendar date in 4 bytes.

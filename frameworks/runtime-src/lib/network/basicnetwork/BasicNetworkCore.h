@@ -1,9 +1,6 @@
 #pragma once
 // The handler table, the select thread that serves every socket in it, and
 // the jobs that thread hands to the update thread.
-#include <poll.h>
-#include <sys/epoll.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -14,6 +11,7 @@
 #include "basicnetwork/BriefLock.h"
 #include "basicnetwork/HandlerTable.h"
 #include "basicnetwork/NetDefs.h"
+#include "lib/platform/PlatformPoller.h"
 #include "lib/platform/PlatformSocket.h"
 #include "lib/platform/PlatformSync.h"
 #include "lib/platform/PlatformThread.h"
@@ -46,7 +44,7 @@ public:
     static constexpr int kMaxWriteHoldUs = 500;
     static constexpr int kBurstLookUs = 4;
     // Sockets the core serves at most; a socket beyond them is refused.
-    static constexpr size_t kMaxSockets = PLATFORM_SOCKET_SET_SIZE;
+    static constexpr size_t kMaxSockets = PlatformPoller::kMaxSockets;
 
     BasicNetworkCore(ThreadQueue<Job*>* jobQueue, uint32_t keyAddend, int64_t sendBufferLimit);
     // Stops the select thread, then closes and deletes every handler left
@@ -107,6 +105,10 @@ public:
     // drive the core without its thread.
     void applyRemovals();
     void flushJobs();
+    // Waits up to timeoutMs for the sockets and collects the ready handlers,
+    // then reads every readable one, in slot order.
+    void collectReady(int timeoutMs);
+    void readReady();
 
     // Observers, safe from any thread.
     size_t overflowSize() const { return m_overflowSize.load(std::memory_order_acquire); }
@@ -139,19 +141,15 @@ private:
     bool holdsBurst() const { return m_sendCountSeen - m_holdStartCount > 1; }
     void awaitNextLook();
     void dropSocket(BasicNetworkHandler* handler);
-    void setInterest(BasicNetworkHandler* handler, short events, bool on);
-    void watch(BasicNetworkHandler* handler, short events);
-    void collectEpoll(int timeoutMs);
-    void collectPoll(int timeoutMs);
+    void setInterest(BasicNetworkHandler* handler, unsigned events, bool on);
     bool queueJob(Job* job);
-    void readReady();
 
     // Read by the sending thread for every frame and never written after
     // construction: kept off the lines the select thread writes.
     const uint32_t m_keyAddend;
     const int64_t m_sendLimit;
     HandlerTable m_table;
-    alignas(64) BriefMutex m_lock;  // the table, the poll list, the write requests and every pending count
+    alignas(64) BriefMutex m_lock;  // the table, the interests, the write requests and every pending count
     // The select thread reads the flag below at every pass, and the sender
     // takes the lock above for every frame: on one line, every frame would
     // miss.
@@ -165,26 +163,14 @@ private:
     JobList* m_gathered = nullptr;  // select thread only: the jobs of those reads
     std::atomic<size_t> m_overflowSize{0};
     ThreadQueue<Job*>* m_jobs;
-    // One poll entry per socket, kept up to date as interests change; the
-    // select thread copies it only after a change.
-    std::vector<pollfd> m_poll;
-    std::vector<BasicNetworkHandler*> m_pollHandlers;
-    std::atomic<bool> m_pollChanged{true};  // set under the lock
-    std::vector<pollfd> m_pollWork;  // select thread only, the wake descriptor last
-    std::vector<BasicNetworkHandler*> m_pollWorkHandlers;
-    // The same interests in an epoll set, whose wait costs what is ready
-    // rather than what is open: with many connections a reply arrives every
-    // few microseconds, and a poll over all of them costs more than that.
-    // The poll list above serves when the set cannot be made.
-    int m_epoll = -1;
-    std::vector<epoll_event> m_epollEvents;  // select thread only
-    std::vector<BasicNetworkHandler*> m_readable;
-    std::vector<BasicNetworkHandler*> m_writable;
+    // Every socket of the table, with the interests it is watched for.
+    PlatformPoller m_poller;
+    std::vector<void*> m_readable;  // select thread only: handlers a wait found ready
+    std::vector<void*> m_writable;
     std::vector<Ref> m_writeNow;       // select thread only
     std::vector<Ref> m_paused;         // select thread only: sockets not read for now
     std::vector<Ref> m_handshaking;    // connections whose handshake may time out
     std::atomic<size_t> m_handshakingCount{0};
-    int m_wakeFd = -1;
     std::chrono::steady_clock::time_point m_lastWork{};  // select thread only
     bool m_worked = false;
     uint32_t m_sendCountSeen = 0;          // the rest: select thread only

@@ -7,10 +7,9 @@
 // may take it again (a handler closed under it frees its buffers under it).
 // A waiter spins briefly, then yields, then sleeps in short naps, so a
 // holder that lost its processor does not cost the waiter a core.
-#include <sched.h>
-#include <time.h>
-
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 // One spin-wait step: lets a sibling hardware thread run meanwhile.
 inline void cpuRelax() {
@@ -70,10 +69,9 @@ private:
         if (round < kSpins) {
             cpuRelax();
         } else if (round < kSpins + kYields) {
-            sched_yield();
+            std::this_thread::yield();
         } else {
-            const timespec nap{0, 50 * 1000};
-            nanosleep(&nap, nullptr);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     }
 

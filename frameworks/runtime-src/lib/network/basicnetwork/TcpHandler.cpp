@@ -1,10 +1,7 @@
 #include "basicnetwork/TcpHandler.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
@@ -81,8 +78,7 @@ TcpHandler::TcpHandler(int socket, int sizing, int requestId)
         SocketSetNonBlocking(m_socket, true);
         // Every write already carries all frames queued so far; holding small
         // segments back would only delay the game's request and reply pairs.
-        int one = 1;
-        SocketSetOpt(m_socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        SocketSetNoDelay(m_socket, true);
     }
     m_sending.resize(kInitialSendBuffer);
     m_filling.resize(kInitialSendBuffer);
@@ -123,7 +119,7 @@ bool TcpHandler::beginHandshake(int timeoutMs) {
     m_handshakeDeadline = PlatformTickCount() + static_cast<uint32_t>(timeoutMs > 0 ? timeoutMs : 0);
     unsigned char value[4];
     for (int i = 0; i < 4; ++i) value[i] = static_cast<unsigned char>(m_key.clientValue >> (8 * i));
-    return SocketSend(m_socket, value, sizeof(value), 0) == static_cast<ssize_t>(sizeof(value));
+    return SocketSend(m_socket, value, sizeof(value), 0) == static_cast<std::ptrdiff_t>(sizeof(value));
 }
 
 bool TcpHandler::handshakeExpired(uint32_t now) const {
@@ -151,8 +147,8 @@ bool TcpHandler::advanceHandshake() {
     const unsigned char reply[2] = {static_cast<unsigned char>(check & 0xFF), static_cast<unsigned char>(check >> 8)};
     // Only 6 bytes have gone out on this socket, so the reply always fits;
     // one that does not is a broken connection, not a reason to wait.
-    const ssize_t n = m_socket >= 0 ? SocketSend(m_socket, reply, sizeof(reply), 0) : -1;
-    if (n != static_cast<ssize_t>(sizeof(reply))) {
+    const std::ptrdiff_t n = m_socket >= 0 ? SocketSend(m_socket, reply, sizeof(reply), 0) : -1;
+    if (n != static_cast<std::ptrdiff_t>(sizeof(reply))) {
         failHandshake();
         requestRemove();
         return false;
@@ -278,7 +274,7 @@ void TcpHandler::onReadable() {
             return;
         }
         const size_t asked = readRoom();
-        const ssize_t n = SocketRecv(m_socket, m_recv.data + m_recv.length, asked, 0);
+        const std::ptrdiff_t n = SocketRecv(m_socket, m_recv.data + m_recv.length, asked, 0);
         if (n > 0) {
             m_recv.length += static_cast<size_t>(n);
             // Frames are cut and handed over after every read: the buffer
@@ -373,7 +369,7 @@ void TcpHandler::onWritable() {
             m_filling.offset = 0;
         }
         while (m_sentBytes < m_sending.length) {
-            const ssize_t n = SocketSend(m_socket, m_sending.data + m_sentBytes, m_sending.length - m_sentBytes, 0);
+            const std::ptrdiff_t n = SocketSend(m_socket, m_sending.data + m_sentBytes, m_sending.length - m_sentBytes, 0);
             if (n > 0) {
                 m_sentBytes += static_cast<size_t>(n);
                 continue;
@@ -405,7 +401,7 @@ void TcpHandler::onClose() {
         // An asynchronous connect gets exactly one connect event, even when
         // its connection ends before the handshake does.
         if (isHandshakePending()) failHandshake();
-        SocketShutdown(m_socket, SHUT_RDWR);
+        SocketShutdown(m_socket);
         SocketClose(m_socket);
         m_socket = -1;
         post(new JobDisconect(m_netId, m_core));
