@@ -377,11 +377,7 @@ TEST(ReadyOrder, ConnectionsReadableAtOnceAreReadInSlotOrder) {
     core.readReady();
     core.flushJobs();
     Recorder rec;
-    Job* job = nullptr;
-    while (jobs.pop(job, 0)) {
-        job->invoke(&rec);
-        delete job;
-    }
+    rec.deliver(jobs);
     ASSERT_EQ(rec.count(Event::RECV), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(rec.events[static_cast<size_t>(i)].netId, ids[i]) << i;

@@ -91,10 +91,15 @@ bool PlatformPoller::watchEpoll(PlatformPollEntry* e, unsigned events) {
 }
 
 bool PlatformPoller::setInterest(PlatformPollEntry* e, unsigned bits, bool on) {
-    const unsigned before = e->interest.load(std::memory_order_relaxed);
-    const unsigned wanted = on ? (before | bits) : (before & ~bits);
-    if (wanted == before) return true;
+    const auto change = [&](unsigned before) { return on ? (before | bits) : (before & ~bits); };
+    // Most calls change nothing (a write that did not block turns off what
+    // was off): they leave the lock alone.
+    unsigned before = e->interest.load(std::memory_order_relaxed);
+    if (change(before) == before) return true;
     std::lock_guard<std::mutex> lock(m_lock);
+    before = e->interest.load(std::memory_order_relaxed);
+    const unsigned wanted = change(before);
+    if (wanted == before) return true;
     e->interest.store(wanted, std::memory_order_relaxed);
     m_changed.store(true, std::memory_order_seq_cst);
     return watchEpoll(e, wanted);

@@ -7,7 +7,6 @@
 
 #include "base/ccLog.h"
 #include "basicnetwork/BasicNetworkHandler.h"
-#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/InnerServerMsgHead.h"
 #include "basicnetwork/Job.h"
 #include "basicnetwork/ListenHandler.h"
@@ -37,7 +36,7 @@ BasicNetworkCore::~BasicNetworkCore() {
     stop();
     std::vector<BasicNetworkHandler*> left;
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         for (int id = m_table.first(); id < m_table.pastLast(); ++id) {
             if (BasicNetworkHandler* h = m_table.get(id)) {
                 left.push_back(h);
@@ -90,7 +89,7 @@ NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
     if (!handler) return INVALID_NETID;
     NetID id;
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         const int s = handler->socket();
         if (s >= 0 && m_poller.size() >= kMaxSockets) return INVALID_NETID;
         id = m_table.add(handler);
@@ -112,7 +111,7 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
     const uint16_t bodyCheck = crc16(body, static_cast<size_t>(length));
     bool wakeUp = false;
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         HandlerEntry* e = m_table.entry(id);
         TcpHandler* tcp = e ? asConnection(e->handler) : nullptr;
         if (!tcp || tcp->socket() < 0) return false;
@@ -144,7 +143,7 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
 
 void BasicNetworkCore::handshakeDone(NetID id) {
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         HandlerEntry* e = m_table.entry(id);
         if (!e || e->pending <= 0 || e->handler->socket() < 0) return;
         m_writeRequests.push_back(Ref{id, e->generation});
@@ -154,14 +153,14 @@ void BasicNetworkCore::handshakeDone(NetID id) {
 }
 
 void BasicNetworkCore::waitWritable(BasicNetworkHandler* handler) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     setInterest(handler, kWrite, true);
 }
 
 void BasicNetworkCore::requestRemove(NetID id) {
     uint32_t generation;
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         HandlerEntry* e = m_table.entry(id);
         if (!e) return;  // closed already, or never used
         generation = e->generation;
@@ -179,7 +178,7 @@ void BasicNetworkCore::requestRemove(NetID id, uint32_t generation) {
 }
 
 const char* BasicNetworkCore::getPeerName(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp || tcp->socket() < 0) return nullptr;
     PlatformAddress peer;
@@ -188,7 +187,7 @@ const char* BasicNetworkCore::getPeerName(NetID id) {
 }
 
 bool BasicNetworkCore::sent(NetID id, int64_t bytes) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     HandlerEntry* e = m_table.entry(id);
     if (!e) return false;
     e->pending -= bytes;
@@ -214,12 +213,12 @@ void BasicNetworkCore::postJob(Job* job) {
 }
 
 void BasicNetworkCore::releaseNetID(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     m_table.release(id);
 }
 
 void BasicNetworkCore::pauseReading(BasicNetworkHandler* handler) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     if (!handler->m_pollEntry) return;
     setInterest(handler, kRead, false);
     m_paused.push_back(Ref{handler->netId(), handler->generation()});
@@ -261,7 +260,7 @@ void BasicNetworkCore::applyRemovals() {
         m_removalsWaiting.store(false, std::memory_order_seq_cst);
     }
     if (refs.empty()) return;
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     for (const Ref& r : refs) {
         // A second request for the same connection, or one for a connection
         // that is gone while a new one holds its id, is skipped.
@@ -285,7 +284,7 @@ void BasicNetworkCore::flushJobs() {
 
 void BasicNetworkCore::checkHandshakes() {
     if (m_handshakingCount.load(std::memory_order_acquire) == 0) return;
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     const uint32_t now = PlatformTickCount();
     size_t kept = 0;
     for (const Ref& r : m_handshaking) {
@@ -306,7 +305,7 @@ void BasicNetworkCore::checkHandshakes() {
 void BasicNetworkCore::resumeReading() {
     if (m_paused.empty()) return;
     const uint32_t now = PlatformTickCount();
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     size_t kept = 0;
     for (const Ref& r : m_paused) {
         HandlerEntry* e = m_table.entry(r.id, r.generation);
@@ -328,7 +327,7 @@ bool BasicNetworkCore::sendersBusy() {
     // since a reply may wait for it.
     const uint32_t pausedAt = m_pausedAtCount.load(std::memory_order_relaxed);
     if (m_holdingWrites && holdsBurst() && pausedAt == m_pauseSeen &&
-        now - m_sendCountRead < std::chrono::microseconds(kBurstLookUs))
+        now - m_sendCountRead < std::chrono::microseconds(SendPathTuning::kBurstLookUs))
         return true;
     m_pauseSeen = pausedAt;
     m_sendCountRead = now;
@@ -346,31 +345,17 @@ bool BasicNetworkCore::sendersBusy() {
     // The sender said it paused after the last frame counted: nothing more
     // is coming now.
     if (pausedAt == count) return m_holdingWrites = false;
-    const int gapUs = holdsBurst() ? kBurstEndUs : kBurstGapUs;
+    const int gapUs = holdsBurst() ? SendPathTuning::kBurstEndUs : SendPathTuning::kBurstGapUs;
     m_holdingWrites = now - m_lastSendSeen < std::chrono::microseconds(gapUs) &&
-                      now - m_holdStart < std::chrono::microseconds(kMaxWriteHoldUs);
+                      now - m_holdStart < std::chrono::microseconds(SendPathTuning::kMaxWriteHoldUs);
     return m_holdingWrites;
-}
-
-void BasicNetworkCore::awaitNextLook() {
-    // The sender is framing on another core, which the host may run on the
-    // same physical core as this one: a wait made of system calls would take
-    // that core's shared resources from it (measured: a burst framed up to a
-    // fifth slower). So the wait until the next look is a pause loop,
-    // cut short when the sender says it paused. A single frame is let go
-    // as soon as its gap has passed, as before.
-    const auto until = holdsBurst() ? m_sendCountRead + std::chrono::microseconds(kBurstLookUs)
-                                    : m_lastSendSeen + std::chrono::microseconds(kBurstGapUs);
-    while (m_pausedAtCount.load(std::memory_order_relaxed) == m_pauseSeen &&
-           std::chrono::steady_clock::now() < until)
-        for (int i = 0; i < 8; ++i) cpuRelax();
 }
 
 void BasicNetworkCore::writeRequested() {
     if (!m_writeRequested.load(std::memory_order_acquire)) return;
     m_writable.clear();
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         m_writeRequested.store(false, std::memory_order_relaxed);
         m_writeNow.swap(m_writeRequests);
         for (const Ref& r : m_writeNow) {
@@ -408,7 +393,8 @@ void BasicNetworkCore::waitForSockets(bool holdingWrites) {
     // without sleeping until kStayAwakeUs have passed since the last work.
     bool busy = holdingWrites || requestsWait();
     if (!busy && m_lastWork.time_since_epoch().count() != 0)
-        busy = std::chrono::steady_clock::now() - m_lastWork < std::chrono::microseconds(kStayAwakeUs);
+        busy = std::chrono::steady_clock::now() - m_lastWork <
+               std::chrono::microseconds(SendPathTuning::kStayAwakeUs);
     // Only a wait that sleeps is announced, and the requests are looked at
     // again after the announcement: a request made after that look writes the
     // wake descriptor (see wake). A look without sleeping is not announced,
@@ -460,8 +446,6 @@ void BasicNetworkCore::selectLoop() {
         if (!holdWrites) writeRequested();
         waitForSockets(holdWrites);
         readReady();
-        // Held writes are looked at again after the pause loop, reads with them.
-        if (holdWrites && m_readable.empty()) awaitNextLook();
         if (!holdWrites)
             for (void* h : m_writable) asHandler(h)->onWritable();
         if (m_worked || !m_readable.empty() || !m_writable.empty()) m_lastWork = std::chrono::steady_clock::now();
@@ -470,18 +454,18 @@ void BasicNetworkCore::selectLoop() {
 }
 
 int BasicNetworkCore::handlerCount() {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     return m_table.count();
 }
 
 uint16_t BasicNetworkCore::getListenPort(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     BasicNetworkHandler* h = m_table.get(id);
     return h && h->kind() == BasicNetworkHandler::KIND_LISTEN ? static_cast<ListenHandler*>(h)->port() : 0;
 }
 
 bool BasicNetworkCore::getSendBufferCapacities(NetID id, size_t& filling, size_t& sending) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     tcp->sendBufferCapacities(filling, sending);
@@ -489,7 +473,7 @@ bool BasicNetworkCore::getSendBufferCapacities(NetID id, size_t& filling, size_t
 }
 
 bool BasicNetworkCore::getReceiveCapacity(NetID id, size_t& capacity) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     capacity = tcp->receiveCapacity();
@@ -497,7 +481,7 @@ bool BasicNetworkCore::getReceiveCapacity(NetID id, size_t& capacity) {
 }
 
 bool BasicNetworkCore::getKeyBytes(NetID id, unsigned char out[4]) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     tcp->keyBytes(out);
@@ -505,19 +489,19 @@ bool BasicNetworkCore::getKeyBytes(NetID id, unsigned char out[4]) {
 }
 
 int64_t BasicNetworkCore::getPending(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     HandlerEntry* e = m_table.entry(id);
     return e ? e->pending : -1;
 }
 
 int64_t BasicNetworkCore::getReceiveBacklog(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     return tcp ? tcp->receiveBacklog() : -1;
 }
 
 bool BasicNetworkCore::isReadPaused(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     BasicNetworkHandler* h = m_table.get(id);
     return h && h->m_pollEntry && !(m_poller.interest(h->m_pollEntry) & kRead);
 }

@@ -8,7 +8,6 @@
 #include <deque>
 #include <vector>
 
-#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/HandlerTable.h"
 #include "basicnetwork/NetDefs.h"
 #include "lib/platform/PlatformPoller.h"
@@ -21,6 +20,39 @@ class BasicNetworkHandler;
 class Job;
 class JobList;
 
+// The select thread's tuned timings, all in one place. Each was turned off
+// alone in bench_net's paired runs (2027-01-03, 7 to 15 pairs a run; a
+// ratio is the rate with it off over the rate with it on) and stays because
+// the loss beat the noise: every paired ratio fell below 1, with it off or
+// against the core as it was before these runs. What did not (a pause loop
+// between looks at the send count, a spin lock in place of the core's
+// critical section) was taken out.
+struct SendPathTuning {
+    // How long the select thread looks for more work without sleeping after
+    // it last read or wrote something. Buys the round trip of one
+    // connection: off, 0.61 (pairs 0.55-0.68) of the rate. It costs the game
+    // client's traffic (3 connections, 2 messages a frame at 60 frames a
+    // second) about 3 ms of processor time a second, a quarter of its total.
+    static constexpr int kStayAwakeUs = 50;
+    // Sends less than kBurstGapUs apart make a burst, whose frames are
+    // written together once it ends, or after kMaxWriteHoldUs at most. Once
+    // a burst holds more than one frame, it ends only after a gap of
+    // kBurstEndUs: a sender that frames for many connections pauses now and
+    // then (a cache miss, an interrupt), and writing at such a pause would
+    // send each connection's frames in pieces. Buys the frames of 100
+    // connections with 32 in flight: off, 0.94 (0.84-0.99) and 0.88
+    // (0.64-0.99) of the rate, and the core without it framed 0.79
+    // (0.64-0.95) of what it did before these runs.
+    static constexpr int kBurstGapUs = 3;
+    static constexpr int kBurstEndUs = 10;
+    static constexpr int kMaxWriteHoldUs = 500;
+    // While a burst is held, the sender's frame count is read only this
+    // often: each read costs the sender a miss at its next frame. Off, the
+    // same frames ran at 0.87 (0.80-0.93) of the rate, and the core without
+    // it framed 0.87 (0.79-0.95) of what it did before these runs.
+    static constexpr int kBurstLookUs = 4;
+};
+
 class BasicNetworkCore {
 public:
     // Unsent bytes one connection may hold before send refuses more, unless
@@ -30,19 +62,6 @@ public:
     static constexpr size_t kMaxReadyPerPass = 16384;
     // How long one wait for the sockets lasts.
     static constexpr int kSelectTimeoutMs = 10;
-    // How long the select thread looks for more work without sleeping after
-    // it last read or wrote something.
-    static constexpr int kStayAwakeUs = 50;
-    // Sends less than kBurstGapUs apart make a burst, whose frames are
-    // written together once it ends, or after kMaxWriteHoldUs at most. Once
-    // a burst holds more than one frame, it ends only after a gap of
-    // kBurstEndUs: a sender that frames for many connections pauses now and
-    // then (a cache miss, an interrupt), and writing at such a pause would
-    // send each connection's frames in pieces.
-    static constexpr int kBurstGapUs = 3;
-    static constexpr int kBurstEndUs = 10;
-    static constexpr int kMaxWriteHoldUs = 500;
-    static constexpr int kBurstLookUs = 4;
     // Sockets the core serves at most; a socket beyond them is refused.
     static constexpr size_t kMaxSockets = PlatformPoller::kMaxSockets;
 
@@ -95,8 +114,9 @@ public:
     // written at once instead of after its gap.
     void sendingPaused();
 
-    // The core lock, which also guards the handlers' send buffers.
-    BriefMutex& handlerLock() { return m_lock; }
+    // The core lock, which also guards the handlers' send buffers. Recursive:
+    // a handler closed under it frees its buffers under it.
+    PlatformMutex& handlerLock() { return m_lock; }
 
     uint32_t keyAddend() const { return m_keyAddend; }
     int64_t sendBufferLimit() const { return m_sendLimit; }
@@ -139,7 +159,6 @@ private:
     bool sendersBusy();
     // More than one frame came since the hold began.
     bool holdsBurst() const { return m_sendCountSeen - m_holdStartCount > 1; }
-    void awaitNextLook();
     void dropSocket(BasicNetworkHandler* handler);
     void setInterest(BasicNetworkHandler* handler, unsigned events, bool on);
     bool queueJob(Job* job);
@@ -149,7 +168,7 @@ private:
     const uint32_t m_keyAddend;
     const int64_t m_sendLimit;
     HandlerTable m_table;
-    alignas(64) BriefMutex m_lock;  // the table, the interests, the write requests and every pending count
+    alignas(64) PlatformMutex m_lock;  // the table, the interests, the write requests and every pending count
     // The select thread reads the flag below at every pass, and the sender
     // takes the lock above for every frame: on one line, every frame would
     // miss.

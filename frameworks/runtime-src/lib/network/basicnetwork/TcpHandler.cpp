@@ -9,7 +9,6 @@
 #endif
 
 #include "basicnetwork/BasicNetworkCore.h"
-#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/Job.h"
 #include "lib/common/LogLimiter.h"
 #include "lib/memory/MsgMemPool.h"
@@ -97,7 +96,7 @@ TcpHandler::~TcpHandler() {
     }
 }
 
-BriefMutex& TcpHandler::bufferLock() { return m_core ? m_core->handlerLock() : m_sendLock; }
+PlatformMutex& TcpHandler::bufferLock() { return m_core ? m_core->handlerLock() : m_sendLock; }
 
 void TcpHandler::post(Job* job) {
     if (m_core)
@@ -140,7 +139,7 @@ bool TcpHandler::advanceHandshake() {
     m_recv.offset += 4;
     const uint32_t addend = m_core ? m_core->keyAddend() : connectionKeyAddendSetting();
     {
-        BriefLock lock(bufferLock());
+        PlatformAutoLock lock(bufferLock());
         m_key.complete(nonce, addend);
     }
     const uint16_t check = m_key.replyChecksum();
@@ -359,7 +358,7 @@ void TcpHandler::onWritable() {
     if (m_socket < 0 || m_removing || isHandshakePending()) return;
     for (;;) {
         if (m_sending.length == 0) {
-            BriefLock lock(bufferLock());
+            PlatformAutoLock lock(bufferLock());
             // Swapping in an empty buffer would hand the same buffer back
             // to the sender every time, and the other one, never sent
             // from, would keep whatever size a burst gave it.
@@ -390,7 +389,7 @@ void TcpHandler::onWritable() {
         m_sentBytes = 0;
         const size_t target = shrunkCapacity(m_sending.capacity, justSent);
         if (target != m_sending.capacity) {
-            BriefLock lock(bufferLock());
+            PlatformAutoLock lock(bufferLock());
             m_sending.resize(target);
         }
     }
@@ -407,7 +406,7 @@ void TcpHandler::onClose() {
         post(new JobDisconect(m_netId, m_core));
     }
     {
-        BriefLock lock(bufferLock());
+        PlatformAutoLock lock(bufferLock());
         m_sending.release();
         m_filling.release();
     }
@@ -417,12 +416,12 @@ void TcpHandler::onClose() {
 }
 
 void TcpHandler::sendBufferCapacities(size_t& filling, size_t& sending) {
-    BriefLock lock(bufferLock());
+    PlatformAutoLock lock(bufferLock());
     filling = m_filling.capacity;
     sending = m_sending.capacity;
 }
 
 void TcpHandler::keyBytes(unsigned char out[4]) {
-    BriefLock lock(bufferLock());
+    PlatformAutoLock lock(bufferLock());
     std::memcpy(out, m_key.keyBytes, 4);
 }
