@@ -7,15 +7,21 @@
 //   frames per second with 100 connections and 32 frames in flight on each,
 //   against the peer sending prebuilt bytes, against one that frames each
 //   body itself (header and checksums) as the library does, and against one
-//   that frames on one thread and writes from another, as the library does.
+//   that frames on one thread and writes from another, as the library does;
+//   and a game client's traffic: 3 connections, 2 messages a frame at 60
+//   frames a second, where what counts is the processor time spent (every
+//   thread of ours, the echo peer's thread not counted) against a plain
+//   client that sends with blocking calls and reads what came back each frame.
 // Figures only: each path runs ours and the peer in turn, nine times each,
 // and prints the medians and the median of the paired ratios (ours / peer).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +72,13 @@ public:
         ::close(m_listener);
     }
     uint16_t port() const { return m_port; }
+    // Processor seconds the peer's thread has used.
+    double cpuSeconds() {
+        clockid_t clock;
+        timespec t{};
+        if (pthread_getcpuclockid(m_thread.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
 
 private:
     void add(int fd) {
@@ -220,17 +233,23 @@ double roundTripsPeer() { return roundTripsPlain(0); }
 double roundTripsPeerPolling() { return roundTripsPlain(MSG_DONTWAIT); }
 
 // Frames per second over 100 connections, 32 in flight on each.
+// Starts the library with `count` connections to the echo peer.
+bool startConnected(BasicNetwork& net, Counting& counting, int count, std::vector<NetID>& ids) {
+    net.setCallback(&counting);
+    net.start();
+    for (int i = 0; i < count; ++i) {
+        NetID id = -1;
+        if (!net.connect(0x7F000001, peer().port(), id, 2000)) return false;
+        ids.push_back(id);
+    }
+    return true;
+}
+
 double framesOurs() {
     BasicNetwork net(10240, 0x100000);
     Counting counting;
-    net.setCallback(&counting);
-    net.start();
     std::vector<NetID> ids;
-    for (int i = 0; i < kConnections; ++i) {
-        NetID id = -1;
-        if (!net.connect(0x7F000001, peer().port(), id, 2000)) return 0;
-        ids.push_back(id);
-    }
+    if (!startConnected(net, counting, kConnections, ids)) return 0;
     std::vector<char> body(kBody, 0x5A);
     long frames = 0;
     const auto start = Clock::now();
@@ -340,6 +359,77 @@ double framesPeerTwoThreads() {
     return rate;
 }
 
+// A game client's traffic: each frame of 1/60 s sends two messages (on two
+// of the three connections in turn) and takes what came back, then sleeps to
+// the next frame. The figure is the processor time of the whole process,
+// less the echo peer's thread, in milliseconds per second of play.
+constexpr int kGameConnections = 3;
+constexpr int kGameFrames = 90;  // 1.5 s of play
+constexpr auto kGameFrame = std::chrono::microseconds(16667);
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// `frame(f)` plays frame f; the echoes of every message must be back by the
+// end, or the figure is 0.
+template <class Frame, class Done>
+double gameCpuMsPerSecond(Frame&& frame, Done&& done) {
+    const double cpu0 = processCpuSeconds(), peer0 = peer().cpuSeconds();
+    const auto start = Clock::now();
+    auto next = start;
+    for (int f = 0; f < kGameFrames; ++f) {
+        frame(f);
+        next += kGameFrame;
+        std::this_thread::sleep_until(next);
+    }
+    for (int spins = 0; !done() && spins < 1000; ++spins) {
+        frame(-1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!done()) return 0;
+    const double cpu = processCpuSeconds() - cpu0 - (peer().cpuSeconds() - peer0);
+    return cpu * 1000 / secondsSince(start);
+}
+
+double gameOurs() {
+    BasicNetwork net(10240, 0x100000);
+    Counting counting;
+    std::vector<NetID> ids;
+    if (!startConnected(net, counting, kGameConnections, ids)) return 0;
+    std::vector<char> body(kBody, 0x5A);
+    const double cpu = gameCpuMsPerSecond(
+        [&](int f) {
+            net.update();
+            if (f < 0) return;
+            for (int m = 0; m < 2; ++m) net.core().send(ids[static_cast<size_t>(f + m) % ids.size()], 1, body.data(), kBody);
+        },
+        [&] { return counting.frames == 2L * kGameFrames; });
+    net.stop();
+    return cpu;
+}
+
+double gamePeer() {
+    std::vector<int> fds;
+    for (int i = 0; i < kGameConnections; ++i) fds.push_back(plainConnect());
+    const std::vector<char> frame = plainFrame();
+    std::vector<char> back(1 << 16);
+    long bytesBack = 0;
+    const double cpu = gameCpuMsPerSecond(
+        [&](int f) {
+            for (int fd : fds)
+                for (ssize_t r; (r = ::recv(fd, back.data(), back.size(), MSG_DONTWAIT)) > 0;) bytesBack += r;
+            if (f < 0) return;
+            for (int m = 0; m < 2; ++m)
+                ::send(fds[static_cast<size_t>(f + m) % fds.size()], frame.data(), frame.size(), MSG_NOSIGNAL);
+        },
+        [&] { return bytesBack == 2L * kGameFrames * static_cast<long>(frame.size()); });
+    for (int fd : fds) ::close(fd);
+    return cpu;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -348,15 +438,19 @@ double median(std::vector<double> v) {
 // Ours and the peer run in turns; each pair of turns saw about the same load
 // of the machine (it is shared), so the ratio printed is the median of the
 // pairs' ratios, with their range.
-void compare(const char* path, const char* unit, double (*ours)(), double (*plain)(), const char* first = "ours") {
+// For a cost (`lowerIsBetter`) the ratio is peer / ours.
+void compare(const char* path, const char* unit, double (*ours)(), double (*plain)(), const char* first = "ours",
+             bool lowerIsBetter = false) {
     std::vector<double> a, b, r;
     for (int i = 0; i < kRuns; ++i) {
         a.push_back(ours());
         b.push_back(plain());
-        r.push_back(b.back() > 0 ? a.back() / b.back() : 0);
+        const double num = lowerIsBetter ? b.back() : a.back(), den = lowerIsBetter ? a.back() : b.back();
+        r.push_back(den > 0 ? num / den : 0);
     }
     const auto range = std::minmax_element(r.begin(), r.end());
-    std::printf("%-44s %-8s %9.0f %s   peer %9.0f %s   ratio %.2f (pairs %.2f-%.2f)\n", path, first, median(a), unit,
+    std::printf("%-44s %-8s %9.*f %s   peer %9.*f %s   ratio %.2f (pairs %.2f-%.2f)\n", path, first,
+                lowerIsBetter ? 2 : 0, median(a), unit, lowerIsBetter ? 2 : 0,
                 median(b), unit, median(r), *range.first, *range.second);
     std::fflush(stdout);
 }
@@ -373,6 +467,10 @@ int main(int argc, char** argv) {
         std::printf("round trips, one connection: ours %.0f /s\n", roundTripsOurs());
         return 0;
     }
+    if (argc > 1 && std::string(argv[1]) == "ours-game") {
+        std::printf("game client, processor time: ours %.2f ms/s\n", gameOurs());
+        return 0;
+    }
     std::printf("medians of %d runs of %.1f s each\n", kRuns, kRunSeconds);
     compare("round trips, one connection", "/s", roundTripsOurs, roundTripsPeer);
     compare("  against a client polling without blocking", "/s", roundTripsOurs, roundTripsPeerPolling);
@@ -380,5 +478,6 @@ int main(int argc, char** argv) {
     compare("  the same, against a peer that frames", "/s", framesOurs, framesPeerFraming);
     compare("  against a peer framing and writing apart", "/s", framesOurs, framesPeerTwoThreads);
     compare("  that peer against the first", "/s", framesPeerTwoThreads, framesPeer, "2 thr.");
+    compare("game client, 3 conn., 2 msgs/frame, 60 fps", "ms/s", gameOurs, gamePeer, "ours", true);
     return 0;
 }

@@ -285,6 +285,15 @@ public:
         events.push_back(e);
     }
 
+    // Runs every job waiting in the queue into this recorder, in order.
+    void deliver(ThreadQueue<Job*>& jobs) {
+        Job* job = nullptr;
+        while (jobs.pop(job, 0)) {
+            job->invoke(this);
+            delete job;
+        }
+    }
+
     size_t count(Event::Kind k, NetID id = -2) const {
         size_t n = 0;
         for (const auto& e : events)

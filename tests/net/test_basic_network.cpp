@@ -356,6 +356,36 @@ TEST(NetIds, ALateRemoveRequestNeverClosesTheConnectionThatReusedTheId) {
     ::close(newPair[1]);
 }
 
+TEST(ReadyOrder, ConnectionsReadableAtOnceAreReadInSlotOrder) {
+    // A core without its thread: the peers write in the reverse of the slot
+    // order before one wait, which finds all three ready (epoll reports them
+    // as they became so), and the reads still go by slot.
+    ThreadQueue<Job*> jobs(16);
+    BasicNetworkCore core(&jobs, 0, 0);
+    int pairs[3][2];
+    NetID ids[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pairs[i]), 0);
+        ids[i] = core.addHandler(new TcpHandler(pairs[i][0], 0));
+        ASSERT_EQ(ids[i], i);
+    }
+    for (int i = 2; i >= 0; --i) {
+        const Bytes frame = refFrame(Bytes{static_cast<uint8_t>(i)});
+        ASSERT_EQ(::write(pairs[i][1], frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    }
+    core.collectReady(1000);
+    core.readReady();
+    core.flushJobs();
+    Recorder rec;
+    rec.deliver(jobs);
+    ASSERT_EQ(rec.count(Event::RECV), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rec.events[static_cast<size_t>(i)].netId, ids[i]) << i;
+        EXPECT_EQ(rec.events[static_cast<size_t>(i)].body, Bytes{static_cast<uint8_t>(i)}) << i;
+    }
+    for (auto& p : pairs) ::close(p[1]);
+}
+
 TEST_F(Net, AnInterruptedUpdateGoesOnWithTheNextFrameOfTheSameRead) {
     struct Interrupting : Recorder {
         BasicNetwork* net = nullptr;
@@ -520,9 +550,8 @@ std::string listeningAddress(uint16_t port) {
         char rest[64];
         if (std::sscanf(line.c_str(), " %u: %8X:%4X %63s %X", &slot, &address, &localPort, rest, &state) != 5) continue;
         if (localPort != port || state != 0x0A) continue;  // 0x0A: listening
-        in_addr a{};
-        a.s_addr = address;  // the kernel prints the address in memory order
-        return ipv4ToDottedText(a);
+        // The kernel prints the address in memory order.
+        return ipv4ToDottedText(ntohl(address));
     }
     return "";
 }

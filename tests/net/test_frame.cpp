@@ -168,11 +168,7 @@ public:
     std::vector<Event> drain() {
         m_core.flushJobs();
         Recorder r;
-        Job* job = nullptr;
-        while (m_jobs.pop(job, 0)) {
-            job->invoke(&r);
-            delete job;
-        }
+        r.deliver(m_jobs);
         return r.events;
     }
     TcpHandler& handler() { return *m_handler; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NetTestUtil.h"
+#include "lib/platform/PlatformPoller.h"
 #include "lib/platform/PlatformSocket.h"
 #include "lib/platform/PlatformSync.h"
 #include "lib/platform/PlatformThread.h"
@@ -166,12 +167,74 @@ TEST(SocketSet, SelectWaitsOnDescriptorsAbove1024) {
     ::close(pair[1]);
 }
 
+// Both ways of waiting: the epoll set and the poll list it falls back to.
+class Poller : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Poller, ReportsReadableThenWritableEachInSlotOrder) {
+    PlatformPoller poller(GetParam());
+    // Slots given out of order, and the sockets made ready in yet another.
+    const int slots[3] = {7, 2, 5};
+    int pairs[3][2];
+    int cookies[3];
+    PlatformPollEntry* entries[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pairs[i]), 0);
+        entries[i] = poller.add(pairs[i][0], slots[i], &cookies[i], PlatformPoller::kReadable);
+        ASSERT_NE(entries[i], nullptr);
+    }
+    std::vector<void*> readable, writable;
+    poller.wait(0, readable, writable, 16);
+    EXPECT_TRUE(readable.empty());
+    for (int i : {1, 0, 2}) ASSERT_EQ(::write(pairs[i][1], "x", 1), 1);
+    ASSERT_TRUE(poller.setInterest(entries[0], PlatformPoller::kWritable, true));
+    ASSERT_TRUE(poller.setInterest(entries[2], PlatformPoller::kWritable, true));
+    poller.wait(1000, readable, writable, 16);
+    EXPECT_EQ(readable, (std::vector<void*>{&cookies[1], &cookies[2], &cookies[0]}));
+    EXPECT_EQ(writable, (std::vector<void*>{&cookies[2], &cookies[0]}));
+    // No interest: never reported, not even for a hang-up; the cap holds.
+    ASSERT_TRUE(poller.setInterest(entries[1], PlatformPoller::kReadable, false));
+    EXPECT_EQ(poller.interest(entries[1]), 0u);
+    ::close(pairs[1][1]);
+    readable.clear();
+    writable.clear();
+    poller.wait(1000, readable, writable, 1);
+    EXPECT_EQ(readable, (std::vector<void*>{&cookies[2]}));
+    EXPECT_EQ(writable, (std::vector<void*>{&cookies[2]}));
+    for (int i = 0; i < 3; ++i) poller.remove(entries[i]);
+    EXPECT_EQ(poller.size(), 0u);
+    for (int i : {0, 2}) ::close(pairs[i][1]);
+    for (auto& p : pairs) ::close(p[0]);
+}
+
+TEST_P(Poller, AWakeCutsTheWaitShortAndTheSetRefusesSocket1025) {
+    PlatformPoller poller(GetParam());
+    std::vector<void*> readable, writable;
+    poller.wake();
+    poller.wait(-1, readable, writable, 16);  // returns: the wake was seen
+    EXPECT_TRUE(readable.empty());
+    int pairs[2][2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pairs[0]), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pairs[1]), 0);
+    // Entries without interest are counted as well: the set is full at 1,024.
+    std::vector<PlatformPollEntry*> entries;
+    for (size_t i = 0; i < PlatformPoller::kMaxSockets; ++i) {
+        entries.push_back(poller.add(pairs[i % 2][0], static_cast<int>(i), nullptr, 0));
+        ASSERT_NE(entries.back(), nullptr) << i;
+    }
+    EXPECT_EQ(poller.add(pairs[0][0], 5000, nullptr, PlatformPoller::kReadable), nullptr);
+    poller.remove(entries.back());
+    EXPECT_NE(poller.add(pairs[0][0], 5000, nullptr, 0), nullptr);
+    for (auto& p : pairs) {
+        ::close(p[0]);
+        ::close(p[1]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlatformPoller, Poller, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Epoll" : "PollList"; });
+
 TEST(Connect, ClosedPortFailsAndBadTextIsRefused) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(kLoopback);
-    a.sin_port = htons(closedPort());
-    EXPECT_EQ(connectWithTimeout(a, 2000), -1);
+    EXPECT_EQ(connectWithTimeout(PlatformAddress{kLoopback, closedPort()}, 2000), -1);
     EXPECT_EQ(connectByAddressText("not an address", 80, 100), -1);
     EXPECT_EQ(connectByAddressText(nullptr, 80, 100), -1);
 }
@@ -186,10 +249,10 @@ TEST(Connect, ByTextByNameAndLookups) {
     ASSERT_GE(s, 0);
     SocketClose(s);
 
-    sockaddr_in list[4];
+    PlatformAddress list[4];
     ASSERT_GE(resolveToIPv4List("127.0.0.1", "80", list, 4), 1);
-    EXPECT_EQ(ntohl(list[0].sin_addr.s_addr), kLoopback);
-    EXPECT_EQ(ntohs(list[0].sin_port), 80);
+    EXPECT_EQ(list[0].ip, kLoopback);
+    EXPECT_EQ(list[0].port, 80);
     char text[32];
     ASSERT_TRUE(hostToDottedText("127.0.0.1", text, sizeof(text)));
     EXPECT_STREQ(text, "127.0.0.1");
@@ -206,10 +269,7 @@ TEST(Connect, TimesOutOnAListenerThatTakesNoMore) {
     // connect can only end by its time-out.
     PeerListener l(0);
     std::vector<PeerConn> fillers;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(kLoopback);
-    a.sin_port = htons(l.port());
+    const PlatformAddress a{kLoopback, l.port()};
     int s = -1;
     for (int i = 0; i < 8; ++i) {
         s = connectWithTimeout(a, 300);

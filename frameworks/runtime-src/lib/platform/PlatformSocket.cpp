@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +15,35 @@
 #include <csignal>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+sockaddr_in toSystem(const PlatformAddress& address) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address.ip);
+    a.sin_port = htons(address.port);
+    return a;
+}
+
+PlatformAddress fromSystem(const sockaddr_in& a) { return PlatformAddress{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)}; }
+
+// Fills `out`, when given, from what a call wrote into the system address.
+template <class Call>
+auto withAddressOut(PlatformAddress* out, Call&& call) {
+    sockaddr_in a{};
+    socklen_t length = sizeof(a);
+    const auto r = call(reinterpret_cast<sockaddr*>(&a), &length);
+    if (out && r >= 0) *out = fromSystem(a);
+    return r;
+}
+
+int setFlag(PlatformSocketHandle s, int level, int name, bool on) {
+    const int value = on ? 1 : 0;
+    return ::setsockopt(s, level, name, &value, sizeof(value));
+}
+
+}  // namespace
 
 int SocketStartup() {
     // A send to a peer that has gone must come back as an error, not end the process.
@@ -25,32 +57,43 @@ int SocketLastError() { return errno; }
 
 bool SocketErrorIsWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS; }
 
+bool SocketErrorIsOutOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+namespace {
+
 PlatformSocketHandle SocketCreate(int family, int type, int protocol) {
     return ::socket(family, type | SOCK_CLOEXEC, protocol);
 }
 
+}  // namespace
+
+PlatformSocketHandle SocketCreateTcp() { return SocketCreate(AF_INET, SOCK_STREAM, IPPROTO_TCP); }
+
 int SocketClose(PlatformSocketHandle s) { return ::close(s); }
 
-int SocketShutdown(PlatformSocketHandle s, int how) { return ::shutdown(s, how); }
+int SocketShutdown(PlatformSocketHandle s) { return ::shutdown(s, SHUT_RDWR); }
 
-int SocketBind(PlatformSocketHandle s, const sockaddr_in& address) {
-    return ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+int SocketBind(PlatformSocketHandle s, const PlatformAddress& address) {
+    const sockaddr_in a = toSystem(address);
+    return ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof(a));
 }
 
-int SocketConnect(PlatformSocketHandle s, const sockaddr_in& address) {
-    return ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+int SocketConnect(PlatformSocketHandle s, const PlatformAddress& address) {
+    const sockaddr_in a = toSystem(address);
+    return ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof(a));
 }
 
 int SocketListen(PlatformSocketHandle s, int backlog) { return ::listen(s, backlog); }
 
-PlatformSocketHandle SocketAccept(PlatformSocketHandle s, sockaddr_in* peer) {
-    sockaddr_in scratch{};
-    socklen_t length = sizeof(sockaddr_in);
-    for (;;) {
-        PlatformSocketHandle r = ::accept4(s, reinterpret_cast<sockaddr*>(peer ? peer : &scratch), &length,
-                                           SOCK_CLOEXEC);
-        if (r >= 0 || errno != EINTR) return r;
-    }
+PlatformSocketHandle SocketAccept(PlatformSocketHandle s, PlatformAddress* peer) {
+    return withAddressOut(peer, [s](sockaddr* a, socklen_t* length) {
+        for (;;) {
+            const PlatformSocketHandle r = ::accept4(s, a, length, SOCK_CLOEXEC);
+            if (r >= 0 || errno != EINTR) return r;
+        }
+    });
 }
 
 int SocketSetNonBlocking(PlatformSocketHandle s, bool on) {
@@ -60,45 +103,42 @@ int SocketSetNonBlocking(PlatformSocketHandle s, bool on) {
     return ::fcntl(s, F_SETFL, flags);
 }
 
-int SocketSetOpt(PlatformSocketHandle s, int level, int name, const void* value, socklen_t length) {
-    return ::setsockopt(s, level, name, value, length);
+int SocketSetNoDelay(PlatformSocketHandle s, bool on) { return setFlag(s, IPPROTO_TCP, TCP_NODELAY, on); }
+
+int SocketSetReuseAddress(PlatformSocketHandle s, bool on) { return setFlag(s, SOL_SOCKET, SO_REUSEADDR, on); }
+
+int SocketGetPeerName(PlatformSocketHandle s, PlatformAddress* address) {
+    return withAddressOut(address, [s](sockaddr* a, socklen_t* length) { return ::getpeername(s, a, length); });
 }
 
-int SocketGetOpt(PlatformSocketHandle s, int level, int name, void* value, socklen_t* length) {
-    return ::getsockopt(s, level, name, value, length);
+int SocketGetSockName(PlatformSocketHandle s, PlatformAddress* address) {
+    return withAddressOut(address, [s](sockaddr* a, socklen_t* length) { return ::getsockname(s, a, length); });
 }
 
-int SocketGetPeerName(PlatformSocketHandle s, sockaddr_in* address) {
-    socklen_t length = sizeof(sockaddr_in);
-    return ::getpeername(s, reinterpret_cast<sockaddr*>(address), &length);
-}
-
-int SocketGetSockName(PlatformSocketHandle s, sockaddr_in* address) {
-    socklen_t length = sizeof(sockaddr_in);
-    return ::getsockname(s, reinterpret_cast<sockaddr*>(address), &length);
-}
-
-ssize_t SocketRecv(PlatformSocketHandle s, void* buffer, size_t length, int flags) {
+std::ptrdiff_t SocketRecv(PlatformSocketHandle s, void* buffer, size_t length, int flags) {
     for (;;) {
         ssize_t r = ::recv(s, buffer, length, flags);
         if (r >= 0 || errno != EINTR) return r;
     }
 }
 
-ssize_t SocketSend(PlatformSocketHandle s, const void* buffer, size_t length, int flags) {
+std::ptrdiff_t SocketSend(PlatformSocketHandle s, const void* buffer, size_t length, int flags) {
     for (;;) {
         ssize_t r = ::send(s, buffer, length, flags | MSG_NOSIGNAL);
         if (r >= 0 || errno != EINTR) return r;
     }
 }
 
-ssize_t SocketRecvFrom(PlatformSocketHandle s, void* buffer, size_t length, int flags, sockaddr_in* from) {
-    socklen_t fromLength = sizeof(sockaddr_in);
-    return ::recvfrom(s, buffer, length, flags, reinterpret_cast<sockaddr*>(from), from ? &fromLength : nullptr);
+std::ptrdiff_t SocketRecvFrom(PlatformSocketHandle s, void* buffer, size_t length, int flags, PlatformAddress* from) {
+    return withAddressOut(from, [&](sockaddr* a, socklen_t* fromLength) {
+        return ::recvfrom(s, buffer, length, flags, a, fromLength);
+    });
 }
 
-ssize_t SocketSendTo(PlatformSocketHandle s, const void* buffer, size_t length, int flags, const sockaddr_in& to) {
-    return ::sendto(s, buffer, length, flags | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+std::ptrdiff_t SocketSendTo(PlatformSocketHandle s, const void* buffer, size_t length, int flags,
+                            const PlatformAddress& to) {
+    const sockaddr_in a = toSystem(to);
+    return ::sendto(s, buffer, length, flags | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&a), sizeof(a));
 }
 
 // ---- socket set ----
@@ -229,6 +269,20 @@ int lookUpName(const char* host, const char* service, const addrinfo* hints, add
     return lookup ? lookup(host, service, hints, out) : ::getaddrinfo(host, service, hints, out);
 }
 
+addrinfo* lookUpStreamAddresses(const char* host, const char* service) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* list = nullptr;
+    if (lookUpName(host, service, &hints, &list) != 0) return nullptr;
+    return list;
+}
+
+void freeAddressList(addrinfo* list) {
+    if (list) ::freeaddrinfo(list);
+}
+
 PlatformSocketHandle connectFirstOf(const addrinfo* list, int timeoutMs) {
     PlatformSocketHandle s = PLATFORM_INVALID_SOCKET;
     for (const addrinfo* a = list; a && s < 0; a = a->ai_next)
@@ -236,40 +290,36 @@ PlatformSocketHandle connectFirstOf(const addrinfo* list, int timeoutMs) {
     return s;
 }
 
-PlatformSocketHandle connectWithTimeout(const sockaddr_in& address, int timeoutMs) {
-    return connectAddress(reinterpret_cast<const sockaddr*>(&address), sizeof(address), AF_INET, timeoutMs);
+PlatformSocketHandle connectWithTimeout(const PlatformAddress& address, int timeoutMs) {
+    const sockaddr_in a = toSystem(address);
+    return connectAddress(reinterpret_cast<const sockaddr*>(&a), sizeof(a), AF_INET, timeoutMs);
 }
 
 PlatformSocketHandle resolveAndConnect(const char* host, const char* service, int timeoutMs) {
     if (!host || !service) return PLATFORM_INVALID_SOCKET;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* list = nullptr;
-    if (lookUpName(host, service, &hints, &list) != 0) return PLATFORM_INVALID_SOCKET;
+    addrinfo* list = lookUpStreamAddresses(host, service);
+    if (!list) return PLATFORM_INVALID_SOCKET;
     const PlatformSocketHandle s = connectFirstOf(list, timeoutMs);
-    ::freeaddrinfo(list);
+    freeAddressList(list);
     return s;
 }
 
-bool parseDottedIPv4(const char* text, in_addr* out) {
+bool parseDottedIPv4(const char* text, uint32_t* out) {
     if (!text) return false;
     in_addr a{};
     if (::inet_aton(text, &a) == 0) return false;
-    if (out) *out = a;
+    if (out) *out = ntohl(a.s_addr);
     return true;
 }
 
 PlatformSocketHandle connectByAddressText(const char* ip, uint16_t port, int timeoutMs) {
-    sockaddr_in address{};
-    if (!parseDottedIPv4(ip, &address.sin_addr)) return PLATFORM_INVALID_SOCKET;
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
+    PlatformAddress address;
+    if (!parseDottedIPv4(ip, &address.ip)) return PLATFORM_INVALID_SOCKET;
+    address.port = port;
     return connectWithTimeout(address, timeoutMs);
 }
 
-int resolveToIPv4List(const char* host, const char* service, sockaddr_in* out, int maxCount) {
+int resolveToIPv4List(const char* host, const char* service, PlatformAddress* out, int maxCount) {
     if (!host || !out || maxCount <= 0) return 0;
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -280,23 +330,26 @@ int resolveToIPv4List(const char* host, const char* service, sockaddr_in* out, i
     int n = 0;
     for (addrinfo* a = list; a && n < maxCount; a = a->ai_next) {
         if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) continue;
-        std::memcpy(&out[n++], a->ai_addr, sizeof(sockaddr_in));
+        sockaddr_in address;
+        std::memcpy(&address, a->ai_addr, sizeof(address));
+        out[n++] = fromSystem(address);
     }
     ::freeaddrinfo(list);
     return n;
 }
 
-const char* ipv4ToDottedText(in_addr address) {
+const char* ipv4ToDottedText(uint32_t ip) {
     thread_local char text[INET_ADDRSTRLEN];
+    const in_addr address{htonl(ip)};
     if (!::inet_ntop(AF_INET, &address, text, sizeof(text))) text[0] = '\0';
     return text;
 }
 
 bool hostToDottedText(const char* host, char* out, size_t size) {
     if (!out || size == 0) return false;
-    sockaddr_in address{};
+    PlatformAddress address;
     if (resolveToIPv4List(host, nullptr, &address, 1) != 1) return false;
-    std::strncpy(out, ipv4ToDottedText(address.sin_addr), size - 1);
+    std::strncpy(out, ipv4ToDottedText(address.ip), size - 1);
     out[size - 1] = '\0';
     return true;
 }

@@ -2,15 +2,25 @@
 // The socket layer of the network library: thin wrappers over POSIX sockets
 // with the Winsock-era names and results the library was written against,
 // connects with a time-out, name lookups, and a socket set waited on with poll.
-#include <netinet/in.h>
-#include <sys/socket.h>
-
+//
+// What belongs here: every system call on a socket and every system type of
+// one (addresses, options, lookup hints). The interface speaks the project's
+// own address type, so no system header is needed to use it; the library
+// above sees socket handles and error codes only.
 #include <cstddef>
 #include <cstdint>
 
 typedef int PlatformSocketHandle;
 constexpr PlatformSocketHandle PLATFORM_INVALID_SOCKET = -1;
 constexpr int PLATFORM_SOCKET_ERROR = -1;
+
+// An IPv4 address and port, both in host order.
+struct PlatformAddress {
+    uint32_t ip = 0;
+    uint16_t port = 0;
+};
+constexpr uint32_t PLATFORM_ADDRESS_ANY = 0;
+constexpr uint32_t PLATFORM_ADDRESS_LOOPBACK = 0x7F000001u;
 
 // ---- wrappers: each calls the system function and returns its result ----
 
@@ -22,25 +32,32 @@ int SocketCleanup();
 int SocketLastError();
 // True for the "try again later" results of a non-blocking call.
 bool SocketErrorIsWouldBlock(int error);
+// True for the results that say the process or the system ran out of
+// descriptors or buffers.
+bool SocketErrorIsOutOfDescriptors(int error);
 
-PlatformSocketHandle SocketCreate(int family, int type, int protocol);
+// An IPv4 stream socket.
+PlatformSocketHandle SocketCreateTcp();
 int SocketClose(PlatformSocketHandle s);
-int SocketShutdown(PlatformSocketHandle s, int how);
-int SocketBind(PlatformSocketHandle s, const sockaddr_in& address);
-int SocketConnect(PlatformSocketHandle s, const sockaddr_in& address);
+// Shuts both directions.
+int SocketShutdown(PlatformSocketHandle s);
+int SocketBind(PlatformSocketHandle s, const PlatformAddress& address);
+int SocketConnect(PlatformSocketHandle s, const PlatformAddress& address);
 int SocketListen(PlatformSocketHandle s, int backlog);
-PlatformSocketHandle SocketAccept(PlatformSocketHandle s, sockaddr_in* peer);
+PlatformSocketHandle SocketAccept(PlatformSocketHandle s, PlatformAddress* peer);
 // Non-blocking mode on (true) or off.
 int SocketSetNonBlocking(PlatformSocketHandle s, bool on);
-int SocketSetOpt(PlatformSocketHandle s, int level, int name, const void* value, socklen_t length);
-int SocketGetOpt(PlatformSocketHandle s, int level, int name, void* value, socklen_t* length);
-int SocketGetPeerName(PlatformSocketHandle s, sockaddr_in* address);
-int SocketGetSockName(PlatformSocketHandle s, sockaddr_in* address);
-ssize_t SocketRecv(PlatformSocketHandle s, void* buffer, size_t length, int flags);
+// TCP_NODELAY, and SO_REUSEADDR.
+int SocketSetNoDelay(PlatformSocketHandle s, bool on);
+int SocketSetReuseAddress(PlatformSocketHandle s, bool on);
+int SocketGetPeerName(PlatformSocketHandle s, PlatformAddress* address);
+int SocketGetSockName(PlatformSocketHandle s, PlatformAddress* address);
+std::ptrdiff_t SocketRecv(PlatformSocketHandle s, void* buffer, size_t length, int flags);
 // Never raises SIGPIPE.
-ssize_t SocketSend(PlatformSocketHandle s, const void* buffer, size_t length, int flags);
-ssize_t SocketRecvFrom(PlatformSocketHandle s, void* buffer, size_t length, int flags, sockaddr_in* from);
-ssize_t SocketSendTo(PlatformSocketHandle s, const void* buffer, size_t length, int flags, const sockaddr_in& to);
+std::ptrdiff_t SocketSend(PlatformSocketHandle s, const void* buffer, size_t length, int flags);
+std::ptrdiff_t SocketRecvFrom(PlatformSocketHandle s, void* buffer, size_t length, int flags, PlatformAddress* from);
+std::ptrdiff_t SocketSendTo(PlatformSocketHandle s, const void* buffer, size_t length, int flags,
+                            const PlatformAddress& to);
 
 // ---- the socket set ----
 
@@ -80,26 +97,30 @@ struct addrinfo;
 using NameLookupFunction = int (*)(const char* host, const char* service, const addrinfo* hints, addrinfo** out);
 void setNameLookupForTesting(NameLookupFunction lookup);
 int lookUpName(const char* host, const char* service, const addrinfo* hints, addrinfo** out);
+// The stream addresses of the host, any family, through lookUpName; null when
+// the lookup failed. Freed with freeAddressList.
+addrinfo* lookUpStreamAddresses(const char* host, const char* service);
+void freeAddressList(addrinfo* list);
 // Tries each address of the list in turn, each within timeoutMs; the first
 // connected socket (non-blocking) or -1.
 PlatformSocketHandle connectFirstOf(const addrinfo* list, int timeoutMs);
 
 // A TCP socket connected to `address` within timeoutMs, left non-blocking;
 // -1 when the connect failed or did not finish in time.
-PlatformSocketHandle connectWithTimeout(const sockaddr_in& address, int timeoutMs);
+PlatformSocketHandle connectWithTimeout(const PlatformAddress& address, int timeoutMs);
 // Tries each address of the host in turn (any family) with the same wait; the
 // first success wins. The lookup itself is not bounded by the time-out.
 PlatformSocketHandle resolveAndConnect(const char* host, const char* service, int timeoutMs);
 // Dotted IPv4 text; -1 for text that is not an address.
 PlatformSocketHandle connectByAddressText(const char* ip, uint16_t port, int timeoutMs);
 // The host's IPv4 addresses, at most maxCount; 0 on failure.
-int resolveToIPv4List(const char* host, const char* service, sockaddr_in* out, int maxCount);
+int resolveToIPv4List(const char* host, const char* service, PlatformAddress* out, int maxCount);
 // The host's first IPv4 address as dotted text, cut to `size` and terminated.
 bool hostToDottedText(const char* host, char* out, size_t size);
-// Dotted text of a raw IPv4 address (network order), in a buffer of this thread.
-const char* ipv4ToDottedText(in_addr address);
-// True for a valid dotted IPv4 text; the address in network order.
-bool parseDottedIPv4(const char* text, in_addr* out);
+// Dotted text of an IPv4 address (host order), in a buffer of this thread.
+const char* ipv4ToDottedText(uint32_t ip);
+// True for a valid dotted IPv4 text; the address in host order.
+bool parseDottedIPv4(const char* text, uint32_t* out);
 
 // The system's text for an error code, cut to `size`; with a null buffer a
 // buffer of 1,024 bytes owned by the calling thread is used.

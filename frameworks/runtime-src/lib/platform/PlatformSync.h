@@ -1,6 +1,10 @@
 #pragma once
 // Locks, events and semaphores with the timeouts and results the network
 // library and the loader threads were written against.
+//
+// What belongs here: every lock, event and semaphore the libraries above
+// wait on; they are made of the standard library's, so no system header is
+// needed.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>

@@ -1,5 +1,9 @@
 #pragma once
 // One worker thread with a single owner, who starts it and joins it.
+//
+// What belongs here: the kernel's thread ids and whatever a long-lived
+// worker needs from the system; a short helper (a name lookup) may be a
+// plain standard thread.
 #include <thread>
 
 typedef unsigned int (*PlatformThreadFunc)(void* argument);

@@ -1,6 +1,8 @@
 #pragma once
-// The network library's clocks and sleep: a sleep in milliseconds, the
-// 32-bit millisecond tick count it was written against, and today's date.
+// Sleeping, the millisecond tick and today's date.
+//
+// What belongs here: every clock and calendar call of the libraries above;
+// they ask this header rather than the system for the time.
 #include <cstdint>
 
 // Local calendar date in 4 bytes.

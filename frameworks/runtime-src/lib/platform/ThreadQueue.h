@@ -4,6 +4,9 @@
 // Producers share the write lock and consumers the read lock; the two
 // semaphores keep at most `capacity` items in the ring of capacity + 1 slots,
 // so a producer and a consumer never touch the same slot.
+//
+// What belongs here: only the queue, built on the platform's semaphores; it
+// makes no system call of its own.
 #include <atomic>
 #include <cstddef>
 #include <memory>

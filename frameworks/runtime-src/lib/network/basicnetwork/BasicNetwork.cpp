@@ -1,8 +1,5 @@
 #include "basicnetwork/BasicNetwork.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-
 #include <climits>
 
 #include "basicnetwork/ListenHandler.h"
@@ -44,11 +41,7 @@ BasicNetwork::~BasicNetwork() {
 void BasicNetwork::setCallback(INetworkCallback* callback) { m_callback = callback ? callback : m_defaultCallback; }
 
 bool BasicNetwork::connect(uint32_t ip, uint16_t port, NetID& id, int timeoutMs, int requestId) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(ip);
-    address.sin_port = htons(port);
-    const int s = connectWithTimeout(address, timeoutMs);
+    const int s = connectWithTimeout(PlatformAddress{ip, port}, timeoutMs);
     if (s < 0) return false;
     return adoptConnected(s, id, timeoutMs, requestId);
 }
@@ -59,7 +52,7 @@ bool BasicNetwork::connectByName(const char* host, const char* service, NetID& i
     addrinfo* list = m_resolver.lookUp(host, service, timeoutMs);
     if (!list) return false;
     const int s = connectFirstOf(list, timeoutMs);
-    ::freeaddrinfo(list);
+    freeAddressList(list);
     if (s < 0) return false;
     return adoptConnected(s, id, timeoutMs, requestId);
 }
@@ -82,9 +75,9 @@ bool BasicNetwork::adoptConnected(int s, NetID& id, int timeoutMs, int requestId
 }
 
 bool BasicNetwork::connectByAddress(const char* ip, uint16_t port, NetID& id, int timeoutMs, int requestId) {
-    in_addr address{};
+    uint32_t address = 0;
     if (!parseDottedIPv4(ip, &address)) return false;
-    return connect(ntohl(address.s_addr), port, id, timeoutMs, requestId);
+    return connect(address, port, id, timeoutMs, requestId);
 }
 
 bool BasicNetwork::connectAsync(uint32_t ip, uint16_t port, int& requestId, int timeoutMs) {

@@ -1,8 +1,5 @@
 #include "basicnetwork/BasicNetworkCore.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -10,7 +7,6 @@
 
 #include "base/ccLog.h"
 #include "basicnetwork/BasicNetworkHandler.h"
-#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/InnerServerMsgHead.h"
 #include "basicnetwork/Job.h"
 #include "basicnetwork/ListenHandler.h"
@@ -24,40 +20,30 @@ TcpHandler* asConnection(BasicNetworkHandler* h) {
     return h && h->kind() == BasicNetworkHandler::KIND_CONNECTION ? static_cast<TcpHandler*>(h) : nullptr;
 }
 
+// What the poller reports: the handlers the core gave it.
+BasicNetworkHandler* asHandler(void* cookie) { return static_cast<BasicNetworkHandler*>(cookie); }
+
+constexpr unsigned kRead = PlatformPoller::kReadable;
+constexpr unsigned kWrite = PlatformPoller::kWritable;
+
 }  // namespace
 
 BasicNetworkCore::BasicNetworkCore(ThreadQueue<Job*>* jobQueue, uint32_t keyAddend, int64_t sendBufferLimit)
     : m_keyAddend(keyAddend), m_sendLimit(sendBufferLimit > 0 ? sendBufferLimit : kDefaultSendBufferLimit),
-      m_jobs(jobQueue) {
-    // Sends and new sockets wake the select thread at once instead of at the
-    // end of its current wait; without the descriptor it still works, only slower.
-    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    if (m_epoll >= 0 && m_wakeFd >= 0) {
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.ptr = nullptr;
-        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &ev) != 0) {
-            ::close(m_epoll);
-            m_epoll = -1;
-        }
-    }
-    if (m_epoll >= 0) m_epollEvents.resize(kMaxSockets + 1);
-}
+      m_jobs(jobQueue) {}
 
 BasicNetworkCore::~BasicNetworkCore() {
     stop();
     std::vector<BasicNetworkHandler*> left;
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         for (int id = m_table.first(); id < m_table.pastLast(); ++id) {
             if (BasicNetworkHandler* h = m_table.get(id)) {
                 left.push_back(h);
                 m_table.remove(id);
             }
         }
-        m_poll.clear();
-        m_pollHandlers.clear();
+        for (BasicNetworkHandler* h : left) dropSocket(h);
         m_handshaking.clear();
         m_handshakingCount.store(0);
         m_writeRequests.clear();
@@ -73,36 +59,13 @@ BasicNetworkCore::~BasicNetworkCore() {
         delete job;
     }
     m_overflowSize.store(0, std::memory_order_release);
-    if (m_wakeFd >= 0) ::close(m_wakeFd);
-    if (m_epoll >= 0) ::close(m_epoll);
-}
-
-void BasicNetworkCore::watch(BasicNetworkHandler* handler, short events) {
-    // Under the core lock. A socket with no interest leaves the set: epoll
-    // would still report its hang-up at every wait.
-    if (m_epoll < 0) return;
-    const short before = handler->m_watched.load(std::memory_order_relaxed);
-    if (before == events) return;
-    epoll_event ev{};
-    ev.events = ((events & POLLIN) ? EPOLLIN : 0u) | ((events & POLLOUT) ? EPOLLOUT : 0u);
-    ev.data.ptr = handler;
-    const int op = !before ? EPOLL_CTL_ADD : !events ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
-    if (::epoll_ctl(m_epoll, op, handler->socket(), &ev) != 0) {
-        networkErrorLog().log("BasicNetworkCore::watch epoll_ctl failed for socket %d: %s", handler->socket(),
-                              std::strerror(errno));
-        return;
-    }
-    handler->m_watched.store(events, std::memory_order_relaxed);
 }
 
 void BasicNetworkCore::wake() {
     // A select thread that is busy looks at every request before it waits
     // again (it announces the wait first), so only a waiting one needs the
     // descriptor written.
-    if (m_wakeFd < 0 || !m_waiting.load(std::memory_order_seq_cst)) return;
-    const uint64_t one = 1;
-    ssize_t r = ::write(m_wakeFd, &one, sizeof(one));
-    (void)r;  // a full counter already wakes the thread
+    if (m_waiting.load(std::memory_order_seq_cst)) m_poller.wake();
 }
 
 void BasicNetworkCore::sendingPaused() {
@@ -114,37 +77,24 @@ void BasicNetworkCore::sendingPaused() {
     m_pausedAtCount.store(count, std::memory_order_relaxed);
 }
 
-void BasicNetworkCore::setInterest(BasicNetworkHandler* handler, short events, bool on) {
-    const int index = handler->m_pollIndex;
-    if (index < 0) return;
-    pollfd& p = m_poll[static_cast<size_t>(index)];
-    const short wanted = static_cast<short>(on ? (p.events | events) : (p.events & ~events));
-    if (wanted == p.events) return;
-    p.events = wanted;
-    // With no interest left the entry is skipped: poll would still report a
-    // hang-up on it at every pass.
-    const int s = handler->socket();
-    p.fd = p.events ? s : ~s;
-    m_pollChanged.store(true, std::memory_order_seq_cst);
-    watch(handler, p.events);
+void BasicNetworkCore::setInterest(BasicNetworkHandler* handler, unsigned events, bool on) {
+    // Under the core lock.
+    if (!handler->m_pollEntry || m_poller.setInterest(handler->m_pollEntry, events, on)) return;
+    const int error = SocketLastError();
+    networkErrorLog().log("BasicNetworkCore::watch epoll_ctl failed for socket %d: %s", handler->socket(),
+                          socketErrorText(error));
 }
 
 NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
     if (!handler) return INVALID_NETID;
     NetID id;
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         const int s = handler->socket();
-        if (s >= 0 && m_poll.size() >= kMaxSockets) return INVALID_NETID;
+        if (s >= 0 && m_poller.size() >= kMaxSockets) return INVALID_NETID;
         id = m_table.add(handler);
         handler->attach(this, id, m_table.entry(id)->generation);
-        if (s >= 0) {
-            handler->m_pollIndex = static_cast<int>(m_poll.size());
-            m_poll.push_back(pollfd{s, POLLIN, 0});
-            m_pollHandlers.push_back(handler);
-            m_pollChanged.store(true, std::memory_order_seq_cst);
-            watch(handler, POLLIN);
-        }
+        if (s >= 0) handler->m_pollEntry = m_poller.add(s, id, handler, kRead);
         TcpHandler* tcp = asConnection(handler);
         if (tcp && tcp->isHandshakePending()) {
             m_handshaking.push_back(Ref{id, handler->generation()});
@@ -161,7 +111,7 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
     const uint16_t bodyCheck = crc16(body, static_cast<size_t>(length));
     bool wakeUp = false;
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         HandlerEntry* e = m_table.entry(id);
         TcpHandler* tcp = e ? asConnection(e->handler) : nullptr;
         if (!tcp || tcp->socket() < 0) return false;
@@ -193,7 +143,7 @@ bool BasicNetworkCore::send(NetID id, uint16_t msgType, const char* body, int le
 
 void BasicNetworkCore::handshakeDone(NetID id) {
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         HandlerEntry* e = m_table.entry(id);
         if (!e || e->pending <= 0 || e->handler->socket() < 0) return;
         m_writeRequests.push_back(Ref{id, e->generation});
@@ -203,14 +153,14 @@ void BasicNetworkCore::handshakeDone(NetID id) {
 }
 
 void BasicNetworkCore::waitWritable(BasicNetworkHandler* handler) {
-    BriefLock lock(m_lock);
-    setInterest(handler, POLLOUT, true);
+    PlatformAutoLock lock(m_lock);
+    setInterest(handler, kWrite, true);
 }
 
 void BasicNetworkCore::requestRemove(NetID id) {
     uint32_t generation;
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         HandlerEntry* e = m_table.entry(id);
         if (!e) return;  // closed already, or never used
         generation = e->generation;
@@ -228,22 +178,22 @@ void BasicNetworkCore::requestRemove(NetID id, uint32_t generation) {
 }
 
 const char* BasicNetworkCore::getPeerName(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp || tcp->socket() < 0) return nullptr;
-    sockaddr_in peer{};
+    PlatformAddress peer;
     if (SocketGetPeerName(tcp->socket(), &peer) != 0) return nullptr;
-    return ipv4ToDottedText(peer.sin_addr);
+    return ipv4ToDottedText(peer.ip);
 }
 
 bool BasicNetworkCore::sent(NetID id, int64_t bytes) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     HandlerEntry* e = m_table.entry(id);
     if (!e) return false;
     e->pending -= bytes;
     if (e->pending <= 0) {
         e->pending = 0;
-        setInterest(e->handler, POLLOUT, false);
+        setInterest(e->handler, kWrite, false);
     }
     return true;
 }
@@ -263,14 +213,14 @@ void BasicNetworkCore::postJob(Job* job) {
 }
 
 void BasicNetworkCore::releaseNetID(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     m_table.release(id);
 }
 
 void BasicNetworkCore::pauseReading(BasicNetworkHandler* handler) {
-    BriefLock lock(m_lock);
-    if (handler->m_pollIndex < 0) return;
-    setInterest(handler, POLLIN, false);
+    PlatformAutoLock lock(m_lock);
+    if (!handler->m_pollEntry) return;
+    setInterest(handler, kRead, false);
     m_paused.push_back(Ref{handler->netId(), handler->generation()});
 }
 
@@ -296,17 +246,9 @@ unsigned int BasicNetworkCore::threadMain(void* self) {
 }
 
 void BasicNetworkCore::dropSocket(BasicNetworkHandler* handler) {
-    const int index = handler->m_pollIndex;
-    if (index < 0) return;
-    watch(handler, 0);
-    const size_t last = m_poll.size() - 1;
-    m_poll[static_cast<size_t>(index)] = m_poll[last];
-    m_pollHandlers[static_cast<size_t>(index)] = m_pollHandlers[last];
-    m_pollHandlers[static_cast<size_t>(index)]->m_pollIndex = index;
-    m_poll.pop_back();
-    m_pollHandlers.pop_back();
-    handler->m_pollIndex = -1;
-    m_pollChanged.store(true, std::memory_order_seq_cst);
+    if (!handler->m_pollEntry) return;
+    m_poller.remove(handler->m_pollEntry);
+    handler->m_pollEntry = nullptr;
 }
 
 void BasicNetworkCore::applyRemovals() {
@@ -318,7 +260,7 @@ void BasicNetworkCore::applyRemovals() {
         m_removalsWaiting.store(false, std::memory_order_seq_cst);
     }
     if (refs.empty()) return;
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     for (const Ref& r : refs) {
         // A second request for the same connection, or one for a connection
         // that is gone while a new one holds its id, is skipped.
@@ -342,7 +284,7 @@ void BasicNetworkCore::flushJobs() {
 
 void BasicNetworkCore::checkHandshakes() {
     if (m_handshakingCount.load(std::memory_order_acquire) == 0) return;
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     const uint32_t now = PlatformTickCount();
     size_t kept = 0;
     for (const Ref& r : m_handshaking) {
@@ -363,13 +305,13 @@ void BasicNetworkCore::checkHandshakes() {
 void BasicNetworkCore::resumeReading() {
     if (m_paused.empty()) return;
     const uint32_t now = PlatformTickCount();
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     size_t kept = 0;
     for (const Ref& r : m_paused) {
         HandlerEntry* e = m_table.entry(r.id, r.generation);
         if (!e) continue;
         if (e->handler->readingMayResume(now)) {
-            setInterest(e->handler, POLLIN, true);
+            setInterest(e->handler, kRead, true);
             continue;
         }
         m_paused[kept++] = r;
@@ -385,7 +327,7 @@ bool BasicNetworkCore::sendersBusy() {
     // since a reply may wait for it.
     const uint32_t pausedAt = m_pausedAtCount.load(std::memory_order_relaxed);
     if (m_holdingWrites && holdsBurst() && pausedAt == m_pauseSeen &&
-        now - m_sendCountRead < std::chrono::microseconds(kBurstLookUs))
+        now - m_sendCountRead < std::chrono::microseconds(SendPathTuning::kBurstLookUs))
         return true;
     m_pauseSeen = pausedAt;
     m_sendCountRead = now;
@@ -403,31 +345,17 @@ bool BasicNetworkCore::sendersBusy() {
     // The sender said it paused after the last frame counted: nothing more
     // is coming now.
     if (pausedAt == count) return m_holdingWrites = false;
-    const int gapUs = holdsBurst() ? kBurstEndUs : kBurstGapUs;
+    const int gapUs = holdsBurst() ? SendPathTuning::kBurstEndUs : SendPathTuning::kBurstGapUs;
     m_holdingWrites = now - m_lastSendSeen < std::chrono::microseconds(gapUs) &&
-                      now - m_holdStart < std::chrono::microseconds(kMaxWriteHoldUs);
+                      now - m_holdStart < std::chrono::microseconds(SendPathTuning::kMaxWriteHoldUs);
     return m_holdingWrites;
-}
-
-void BasicNetworkCore::awaitNextLook() {
-    // The sender is framing on another core, which the host may run on the
-    // same physical core as this one: a wait made of system calls would take
-    // that core's shared resources from it (measured: a burst framed up to a
-    // fifth slower). So the wait until the next look is a pause loop,
-    // cut short when the sender says it paused. A single frame is let go
-    // as soon as its gap has passed, as before.
-    const auto until = holdsBurst() ? m_sendCountRead + std::chrono::microseconds(kBurstLookUs)
-                                    : m_lastSendSeen + std::chrono::microseconds(kBurstGapUs);
-    while (m_pausedAtCount.load(std::memory_order_relaxed) == m_pauseSeen &&
-           std::chrono::steady_clock::now() < until)
-        for (int i = 0; i < 8; ++i) cpuRelax();
 }
 
 void BasicNetworkCore::writeRequested() {
     if (!m_writeRequested.load(std::memory_order_acquire)) return;
     m_writable.clear();
     {
-        BriefLock lock(m_lock);
+        PlatformAutoLock lock(m_lock);
         m_writeRequested.store(false, std::memory_order_relaxed);
         m_writeNow.swap(m_writeRequests);
         for (const Ref& r : m_writeNow) {
@@ -444,20 +372,18 @@ void BasicNetworkCore::writeRequested() {
     constexpr size_t kAhead = 3;
     const size_t count = m_writable.size();
     const auto prefetch = [this](size_t i) {
-        if (TcpHandler* tcp = asConnection(m_writable[i])) tcp->prefetchSending();
+        if (TcpHandler* tcp = asConnection(asHandler(m_writable[i]))) tcp->prefetchSending();
     };
     for (size_t i = 1; i < std::min(kAhead, count); ++i) prefetch(i);
     for (size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) prefetch(i + kAhead);
-        m_writable[i]->onWritable();
+        asHandler(m_writable[i])->onWritable();
     }
     m_worked = !m_writable.empty();
     m_writable.clear();
 }
 
 void BasicNetworkCore::waitForSockets(bool holdingWrites) {
-    m_readable.clear();
-    m_writable.clear();
     const auto requestsWait = [this] {
         return m_writeRequested.load(std::memory_order_seq_cst) || m_removalsWaiting.load(std::memory_order_seq_cst) ||
                m_stopped.load(std::memory_order_seq_cst);
@@ -467,7 +393,8 @@ void BasicNetworkCore::waitForSockets(bool holdingWrites) {
     // without sleeping until kStayAwakeUs have passed since the last work.
     bool busy = holdingWrites || requestsWait();
     if (!busy && m_lastWork.time_since_epoch().count() != 0)
-        busy = std::chrono::steady_clock::now() - m_lastWork < std::chrono::microseconds(kStayAwakeUs);
+        busy = std::chrono::steady_clock::now() - m_lastWork <
+               std::chrono::microseconds(SendPathTuning::kStayAwakeUs);
     // Only a wait that sleeps is announced, and the requests are looked at
     // again after the announcement: a request made after that look writes the
     // wake descriptor (see wake). A look without sleeping is not announced,
@@ -477,70 +404,22 @@ void BasicNetworkCore::waitForSockets(bool holdingWrites) {
         m_waiting.store(true, std::memory_order_seq_cst);
         busy = requestsWait();
     }
-    if (m_epoll >= 0)
-        collectEpoll(busy ? 0 : kSelectTimeoutMs);
-    else
-        collectPoll(busy ? 0 : kSelectTimeoutMs);
+    collectReady(busy ? 0 : kSelectTimeoutMs);
     if (m_waiting.load(std::memory_order_relaxed)) m_waiting.store(false, std::memory_order_seq_cst);
 }
 
-// Like select: end of stream, errors and a closed descriptor make a socket
-// readable (the read then reports them), and errors make it writable.
-void BasicNetworkCore::collectEpoll(int timeoutMs) {
-    const int ready = ::epoll_wait(m_epoll, m_epollEvents.data(), static_cast<int>(m_epollEvents.size()), timeoutMs);
-    constexpr uint32_t kBroken = EPOLLHUP | EPOLLERR;
-    for (int i = 0; i < ready; ++i) {
-        const epoll_event& ev = m_epollEvents[static_cast<size_t>(i)];
-        BasicNetworkHandler* h = static_cast<BasicNetworkHandler*>(ev.data.ptr);
-        if (!h) {
-            uint64_t drained;  // one read takes an eventfd's whole count
-            ssize_t r = ::read(m_wakeFd, &drained, sizeof(drained));
-            (void)r;
-            continue;
-        }
-        // Only this thread deletes handlers and drops their sockets from the
-        // set, so a reported handler is alive.
-        const short watched = h->m_watched.load(std::memory_order_relaxed);
-        if ((watched & POLLIN) && (ev.events & (EPOLLIN | kBroken)) && m_readable.size() < kMaxReadyPerPass)
-            m_readable.push_back(h);
-        if ((watched & POLLOUT) && (ev.events & (EPOLLOUT | kBroken)) && m_writable.size() < kMaxReadyPerPass)
-            m_writable.push_back(h);
-    }
-}
-
-void BasicNetworkCore::collectPoll(int timeoutMs) {
-    // The lock only when the list changed: a thread that sends meanwhile
-    // finds the lock free and its cache line where it left it.
-    if (m_pollChanged.load(std::memory_order_seq_cst)) {
-        BriefLock lock(m_lock);
-        m_pollWork.assign(m_poll.begin(), m_poll.end());
-        m_pollWorkHandlers.assign(m_pollHandlers.begin(), m_pollHandlers.end());
-        if (m_wakeFd >= 0) m_pollWork.push_back(pollfd{m_wakeFd, POLLIN, 0});
-        m_pollChanged.store(false, std::memory_order_relaxed);
-    }
-    int ready = ::poll(m_pollWork.data(), m_pollWork.size(), timeoutMs);
-    if (ready <= 0) return;
-    const size_t sockets = m_pollWorkHandlers.size();
-    if (m_wakeFd >= 0 && (m_pollWork[sockets].revents & POLLIN)) {
-        uint64_t drained;  // one read takes an eventfd's whole count
-        ssize_t r = ::read(m_wakeFd, &drained, sizeof(drained));
-        (void)r;
-    }
-    constexpr short kBroken = POLLHUP | POLLERR | POLLNVAL;
-    for (size_t i = 0; i < sockets; ++i) {
-        const pollfd& p = m_pollWork[i];
-        if (!p.revents) continue;
-        if ((p.events & POLLIN) && (p.revents & (POLLIN | kBroken)) && m_readable.size() < kMaxReadyPerPass)
-            m_readable.push_back(m_pollWorkHandlers[i]);
-        if ((p.events & POLLOUT) && (p.revents & (POLLOUT | kBroken)) && m_writable.size() < kMaxReadyPerPass)
-            m_writable.push_back(m_pollWorkHandlers[i]);
-    }
+void BasicNetworkCore::collectReady(int timeoutMs) {
+    // Only this thread deletes handlers and drops their sockets from the
+    // poller, so a reported handler is alive.
+    m_readable.clear();
+    m_writable.clear();
+    m_poller.wait(timeoutMs, m_readable, m_writable, kMaxReadyPerPass);
 }
 
 void BasicNetworkCore::readReady() {
     // Only this thread deletes handlers, so the collected ones stay valid here.
     m_gathering = true;
-    for (BasicNetworkHandler* h : m_readable) h->onReadable();
+    for (void* h : m_readable) asHandler(h)->onReadable();
     m_gathering = false;
     JobList* list = m_gathered;
     m_gathered = nullptr;
@@ -567,28 +446,26 @@ void BasicNetworkCore::selectLoop() {
         if (!holdWrites) writeRequested();
         waitForSockets(holdWrites);
         readReady();
-        // Held writes are looked at again after the pause loop, reads with them.
-        if (holdWrites && m_readable.empty()) awaitNextLook();
         if (!holdWrites)
-            for (BasicNetworkHandler* h : m_writable) h->onWritable();
+            for (void* h : m_writable) asHandler(h)->onWritable();
         if (m_worked || !m_readable.empty() || !m_writable.empty()) m_lastWork = std::chrono::steady_clock::now();
         m_worked = false;
     }
 }
 
 int BasicNetworkCore::handlerCount() {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     return m_table.count();
 }
 
 uint16_t BasicNetworkCore::getListenPort(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     BasicNetworkHandler* h = m_table.get(id);
     return h && h->kind() == BasicNetworkHandler::KIND_LISTEN ? static_cast<ListenHandler*>(h)->port() : 0;
 }
 
 bool BasicNetworkCore::getSendBufferCapacities(NetID id, size_t& filling, size_t& sending) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     tcp->sendBufferCapacities(filling, sending);
@@ -596,7 +473,7 @@ bool BasicNetworkCore::getSendBufferCapacities(NetID id, size_t& filling, size_t
 }
 
 bool BasicNetworkCore::getReceiveCapacity(NetID id, size_t& capacity) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     capacity = tcp->receiveCapacity();
@@ -604,7 +481,7 @@ bool BasicNetworkCore::getReceiveCapacity(NetID id, size_t& capacity) {
 }
 
 bool BasicNetworkCore::getKeyBytes(NetID id, unsigned char out[4]) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     if (!tcp) return false;
     tcp->keyBytes(out);
@@ -612,19 +489,19 @@ bool BasicNetworkCore::getKeyBytes(NetID id, unsigned char out[4]) {
 }
 
 int64_t BasicNetworkCore::getPending(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     HandlerEntry* e = m_table.entry(id);
     return e ? e->pending : -1;
 }
 
 int64_t BasicNetworkCore::getReceiveBacklog(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     TcpHandler* tcp = asConnection(m_table.get(id));
     return tcp ? tcp->receiveBacklog() : -1;
 }
 
 bool BasicNetworkCore::isReadPaused(NetID id) {
-    BriefLock lock(m_lock);
+    PlatformAutoLock lock(m_lock);
     BasicNetworkHandler* h = m_table.get(id);
-    return h && h->m_pollIndex >= 0 && !(m_poll[static_cast<size_t>(h->m_pollIndex)].events & POLLIN);
+    return h && h->m_pollEntry && !(m_poller.interest(h->m_pollEntry) & kRead);
 }

@@ -1,9 +1,6 @@
 #pragma once
 // The handler table, the select thread that serves every socket in it, and
 // the jobs that thread hands to the update thread.
-#include <poll.h>
-#include <sys/epoll.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -11,9 +8,9 @@
 #include <deque>
 #include <vector>
 
-#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/HandlerTable.h"
 #include "basicnetwork/NetDefs.h"
+#include "lib/platform/PlatformPoller.h"
 #include "lib/platform/PlatformSocket.h"
 #include "lib/platform/PlatformSync.h"
 #include "lib/platform/PlatformThread.h"
@@ -22,6 +19,39 @@
 class BasicNetworkHandler;
 class Job;
 class JobList;
+
+// The select thread's tuned timings, all in one place. Each was turned off
+// alone in bench_net's paired runs (2027-01-03, 7 to 15 pairs a run; a
+// ratio is the rate with it off over the rate with it on) and stays because
+// the loss beat the noise: every paired ratio fell below 1, with it off or
+// against the core as it was before these runs. What did not (a pause loop
+// between looks at the send count, a spin lock in place of the core's
+// critical section) was taken out.
+struct SendPathTuning {
+    // How long the select thread looks for more work without sleeping after
+    // it last read or wrote something. Buys the round trip of one
+    // connection: off, 0.61 (pairs 0.55-0.68) of the rate. It costs the game
+    // client's traffic (3 connections, 2 messages a frame at 60 frames a
+    // second) about 3 ms of processor time a second, a quarter of its total.
+    static constexpr int kStayAwakeUs = 50;
+    // Sends less than kBurstGapUs apart make a burst, whose frames are
+    // written together once it ends, or after kMaxWriteHoldUs at most. Once
+    // a burst holds more than one frame, it ends only after a gap of
+    // kBurstEndUs: a sender that frames for many connections pauses now and
+    // then (a cache miss, an interrupt), and writing at such a pause would
+    // send each connection's frames in pieces. Buys the frames of 100
+    // connections with 32 in flight: off, 0.94 (0.84-0.99) and 0.88
+    // (0.64-0.99) of the rate, and the core without it framed 0.79
+    // (0.64-0.95) of what it did before these runs.
+    static constexpr int kBurstGapUs = 3;
+    static constexpr int kBurstEndUs = 10;
+    static constexpr int kMaxWriteHoldUs = 500;
+    // While a burst is held, the sender's frame count is read only this
+    // often: each read costs the sender a miss at its next frame. Off, the
+    // same frames ran at 0.87 (0.80-0.93) of the rate, and the core without
+    // it framed 0.87 (0.79-0.95) of what it did before these runs.
+    static constexpr int kBurstLookUs = 4;
+};
 
 class BasicNetworkCore {
 public:
@@ -32,21 +62,8 @@ public:
     static constexpr size_t kMaxReadyPerPass = 16384;
     // How long one wait for the sockets lasts.
     static constexpr int kSelectTimeoutMs = 10;
-    // How long the select thread looks for more work without sleeping after
-    // it last read or wrote something.
-    static constexpr int kStayAwakeUs = 50;
-    // Sends less than kBurstGapUs apart make a burst, whose frames are
-    // written together once it ends, or after kMaxWriteHoldUs at most. Once
-    // a burst holds more than one frame, it ends only after a gap of
-    // kBurstEndUs: a sender that frames for many connections pauses now and
-    // then (a cache miss, an interrupt), and writing at such a pause would
-    // send each connection's frames in pieces.
-    static constexpr int kBurstGapUs = 3;
-    static constexpr int kBurstEndUs = 10;
-    static constexpr int kMaxWriteHoldUs = 500;
-    static constexpr int kBurstLookUs = 4;
     // Sockets the core serves at most; a socket beyond them is refused.
-    static constexpr size_t kMaxSockets = PLATFORM_SOCKET_SET_SIZE;
+    static constexpr size_t kMaxSockets = PlatformPoller::kMaxSockets;
 
     BasicNetworkCore(ThreadQueue<Job*>* jobQueue, uint32_t keyAddend, int64_t sendBufferLimit);
     // Stops the select thread, then closes and deletes every handler left
@@ -97,8 +114,9 @@ public:
     // written at once instead of after its gap.
     void sendingPaused();
 
-    // The core lock, which also guards the handlers' send buffers.
-    BriefMutex& handlerLock() { return m_lock; }
+    // The core lock, which also guards the handlers' send buffers. Recursive:
+    // a handler closed under it frees its buffers under it.
+    PlatformMutex& handlerLock() { return m_lock; }
 
     uint32_t keyAddend() const { return m_keyAddend; }
     int64_t sendBufferLimit() const { return m_sendLimit; }
@@ -107,6 +125,10 @@ public:
     // drive the core without its thread.
     void applyRemovals();
     void flushJobs();
+    // Waits up to timeoutMs for the sockets and collects the ready handlers,
+    // then reads every readable one, in slot order.
+    void collectReady(int timeoutMs);
+    void readReady();
 
     // Observers, safe from any thread.
     size_t overflowSize() const { return m_overflowSize.load(std::memory_order_acquire); }
@@ -137,21 +159,16 @@ private:
     bool sendersBusy();
     // More than one frame came since the hold began.
     bool holdsBurst() const { return m_sendCountSeen - m_holdStartCount > 1; }
-    void awaitNextLook();
     void dropSocket(BasicNetworkHandler* handler);
-    void setInterest(BasicNetworkHandler* handler, short events, bool on);
-    void watch(BasicNetworkHandler* handler, short events);
-    void collectEpoll(int timeoutMs);
-    void collectPoll(int timeoutMs);
+    void setInterest(BasicNetworkHandler* handler, unsigned events, bool on);
     bool queueJob(Job* job);
-    void readReady();
 
     // Read by the sending thread for every frame and never written after
     // construction: kept off the lines the select thread writes.
     const uint32_t m_keyAddend;
     const int64_t m_sendLimit;
     HandlerTable m_table;
-    alignas(64) BriefMutex m_lock;  // the table, the poll list, the write requests and every pending count
+    alignas(64) PlatformMutex m_lock;  // the table, the interests, the write requests and every pending count
     // The select thread reads the flag below at every pass, and the sender
     // takes the lock above for every frame: on one line, every frame would
     // miss.
@@ -165,26 +182,14 @@ private:
     JobList* m_gathered = nullptr;  // select thread only: the jobs of those reads
     std::atomic<size_t> m_overflowSize{0};
     ThreadQueue<Job*>* m_jobs;
-    // One poll entry per socket, kept up to date as interests change; the
-    // select thread copies it only after a change.
-    std::vector<pollfd> m_poll;
-    std::vector<BasicNetworkHandler*> m_pollHandlers;
-    std::atomic<bool> m_pollChanged{true};  // set under the lock
-    std::vector<pollfd> m_pollWork;  // select thread only, the wake descriptor last
-    std::vector<BasicNetworkHandler*> m_pollWorkHandlers;
-    // The same interests in an epoll set, whose wait costs what is ready
-    // rather than what is open: with many connections a reply arrives every
-    // few microseconds, and a poll over all of them costs more than that.
-    // The poll list above serves when the set cannot be made.
-    int m_epoll = -1;
-    std::vector<epoll_event> m_epollEvents;  // select thread only
-    std::vector<BasicNetworkHandler*> m_readable;
-    std::vector<BasicNetworkHandler*> m_writable;
+    // Every socket of the table, with the interests it is watched for.
+    PlatformPoller m_poller;
+    std::vector<void*> m_readable;  // select thread only: handlers a wait found ready
+    std::vector<void*> m_writable;
     std::vector<Ref> m_writeNow;       // select thread only
     std::vector<Ref> m_paused;         // select thread only: sockets not read for now
     std::vector<Ref> m_handshaking;    // connections whose handshake may time out
     std::atomic<size_t> m_handshakingCount{0};
-    int m_wakeFd = -1;
     std::chrono::steady_clock::time_point m_lastWork{};  // select thread only
     bool m_worked = false;
     uint32_t m_sendCountSeen = 0;          // the rest: select thread only

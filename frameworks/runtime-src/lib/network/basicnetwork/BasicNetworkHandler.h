@@ -1,10 +1,10 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 
 #include "basicnetwork/NetDefs.h"
 
 class BasicNetworkCore;
+struct PlatformPollEntry;
 
 // One socket served by the select thread: a listening socket or a connection.
 class BasicNetworkHandler {
@@ -48,8 +48,5 @@ protected:
 
 private:
     friend class BasicNetworkCore;
-    int m_pollIndex = -1;  // the core's poll entry, under the core lock
-    // The events the core's epoll set watches for the socket: written under
-    // the core lock, read by the select thread to sort what a wait reported.
-    std::atomic<short> m_watched{0};
+    PlatformPollEntry* m_pollEntry = nullptr;  // the socket in the core's poller, under the core lock
 };

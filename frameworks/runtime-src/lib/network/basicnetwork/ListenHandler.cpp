@@ -1,10 +1,5 @@
 #include "basicnetwork/ListenHandler.h"
 
-#include <arpa/inet.h>
-#include <strings.h>
-
-#include <cerrno>
-
 #include "base/ccLog.h"
 
 #include "basicnetwork/BasicNetworkCore.h"
@@ -18,19 +13,24 @@ namespace {
 // Null listens on every interface, "localhost" on the loopback address, and
 // anything else must be a dotted IPv4 address: a text that is none is refused
 // rather than taken for every interface.
-bool listenAddress(const char* ip, in_addr* out) {
+bool isLocalhost(const char* ip) {
+    const char* name = "localhost";
+    for (; *ip && *name; ++ip, ++name)
+        if ((*ip | 0x20) != *name) return false;  // ASCII letters only: any case
+    return !*ip && !*name;
+}
+
+bool listenAddress(const char* ip, uint32_t* out) {
     if (!ip) {
-        out->s_addr = htonl(INADDR_ANY);
+        *out = PLATFORM_ADDRESS_ANY;
         return true;
     }
-    if (::strcasecmp(ip, "localhost") == 0) {
-        out->s_addr = htonl(INADDR_LOOPBACK);
+    if (isLocalhost(ip)) {
+        *out = PLATFORM_ADDRESS_LOOPBACK;
         return true;
     }
     return parseDottedIPv4(ip, out);
 }
-
-bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
 
 }  // namespace
 
@@ -40,35 +40,33 @@ ListenHandler::~ListenHandler() {
 
 int ListenHandler::openSocket(uint16_t port, int backlog, const char* ip) {
     if (m_socket >= 0) return m_socket;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    if (!listenAddress(ip, &address.sin_addr)) {
+    PlatformAddress address;
+    address.port = port;
+    if (!listenAddress(ip, &address.ip)) {
         cocos2d::log("ListenHandler::openSocket cannot listen on \"%s\": not an IPv4 address", ip);
         return -1;
     }
-    int s = SocketCreate(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    int s = SocketCreateTcp();
     if (s < 0) return -1;
-    int one = 1;
-    sockaddr_in bound{};
-    if (SocketSetOpt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) != 0 || SocketBind(s, address) != 0 ||
+    PlatformAddress bound;
+    if (SocketSetReuseAddress(s, true) != 0 || SocketBind(s, address) != 0 ||
         SocketListen(s, backlog) != 0 || SocketSetNonBlocking(s, true) != 0 || SocketGetSockName(s, &bound) != 0) {
         SocketClose(s);
         return -1;
     }
     m_socket = s;
-    m_port = ntohs(bound.sin_port);
+    m_port = bound.port;
     return s;
 }
 
 void ListenHandler::onReadable() {
     if (m_socket < 0 || !m_core) return;
     for (;;) {
-        sockaddr_in peer{};
+        PlatformAddress peer;
         int s = SocketAccept(m_socket, &peer);
         if (s < 0) {
             const int error = SocketLastError();
-            if (!outOfDescriptors(error)) return;
+            if (!SocketErrorIsOutOfDescriptors(error)) return;
             // The waiting connection stays readable: without a pause every
             // pass would fail on it again at once.
             if (!m_starved)
@@ -86,7 +84,7 @@ void ListenHandler::onReadable() {
             delete handler;
             continue;
         }
-        m_core->postJob(new JobAccept(id, s, m_port, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), m_core));
+        m_core->postJob(new JobAccept(id, s, m_port, peer.ip, peer.port, m_core));
     }
 }
 
@@ -94,7 +92,7 @@ bool ListenHandler::readingMayResume(uint32_t now) { return static_cast<int32_t>
 
 void ListenHandler::onClose() {
     if (m_socket < 0) return;
-    SocketShutdown(m_socket, SHUT_RDWR);
+    SocketShutdown(m_socket);
     SocketClose(m_socket);
     m_socket = -1;
     if (m_core) m_core->postJob(new JobDisconect(m_netId, m_core));

@@ -1,9 +1,5 @@
 #include "basicnetwork/NameResolver.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <system_error>
 
@@ -12,16 +8,11 @@
 NameResolver::~NameResolver() { joinAll(); }
 
 void NameResolver::run(Lookup* lookup) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* list = nullptr;
-    if (lookUpName(lookup->host.c_str(), lookup->service.c_str(), &hints, &list) != 0) list = nullptr;
+    addrinfo* list = lookUpStreamAddresses(lookup->host.c_str(), lookup->service.c_str());
     std::lock_guard<std::mutex> lock(lookup->lock);
     lookup->done = true;
     if (lookup->abandoned) {
-        if (list) ::freeaddrinfo(list);
+        freeAddressList(list);
     } else {
         lookup->result = list;
     }

@@ -1,10 +1,7 @@
 #include "basicnetwork/TcpHandler.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,7 +9,6 @@
 #endif
 
 #include "basicnetwork/BasicNetworkCore.h"
-#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/Job.h"
 #include "lib/common/LogLimiter.h"
 #include "lib/memory/MsgMemPool.h"
@@ -81,8 +77,7 @@ TcpHandler::TcpHandler(int socket, int sizing, int requestId)
         SocketSetNonBlocking(m_socket, true);
         // Every write already carries all frames queued so far; holding small
         // segments back would only delay the game's request and reply pairs.
-        int one = 1;
-        SocketSetOpt(m_socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        SocketSetNoDelay(m_socket, true);
     }
     m_sending.resize(kInitialSendBuffer);
     m_filling.resize(kInitialSendBuffer);
@@ -101,7 +96,7 @@ TcpHandler::~TcpHandler() {
     }
 }
 
-BriefMutex& TcpHandler::bufferLock() { return m_core ? m_core->handlerLock() : m_sendLock; }
+PlatformMutex& TcpHandler::bufferLock() { return m_core ? m_core->handlerLock() : m_sendLock; }
 
 void TcpHandler::post(Job* job) {
     if (m_core)
@@ -123,7 +118,7 @@ bool TcpHandler::beginHandshake(int timeoutMs) {
     m_handshakeDeadline = PlatformTickCount() + static_cast<uint32_t>(timeoutMs > 0 ? timeoutMs : 0);
     unsigned char value[4];
     for (int i = 0; i < 4; ++i) value[i] = static_cast<unsigned char>(m_key.clientValue >> (8 * i));
-    return SocketSend(m_socket, value, sizeof(value), 0) == static_cast<ssize_t>(sizeof(value));
+    return SocketSend(m_socket, value, sizeof(value), 0) == static_cast<std::ptrdiff_t>(sizeof(value));
 }
 
 bool TcpHandler::handshakeExpired(uint32_t now) const {
@@ -144,15 +139,15 @@ bool TcpHandler::advanceHandshake() {
     m_recv.offset += 4;
     const uint32_t addend = m_core ? m_core->keyAddend() : connectionKeyAddendSetting();
     {
-        BriefLock lock(bufferLock());
+        PlatformAutoLock lock(bufferLock());
         m_key.complete(nonce, addend);
     }
     const uint16_t check = m_key.replyChecksum();
     const unsigned char reply[2] = {static_cast<unsigned char>(check & 0xFF), static_cast<unsigned char>(check >> 8)};
     // Only 6 bytes have gone out on this socket, so the reply always fits;
     // one that does not is a broken connection, not a reason to wait.
-    const ssize_t n = m_socket >= 0 ? SocketSend(m_socket, reply, sizeof(reply), 0) : -1;
-    if (n != static_cast<ssize_t>(sizeof(reply))) {
+    const std::ptrdiff_t n = m_socket >= 0 ? SocketSend(m_socket, reply, sizeof(reply), 0) : -1;
+    if (n != static_cast<std::ptrdiff_t>(sizeof(reply))) {
         failHandshake();
         requestRemove();
         return false;
@@ -278,7 +273,7 @@ void TcpHandler::onReadable() {
             return;
         }
         const size_t asked = readRoom();
-        const ssize_t n = SocketRecv(m_socket, m_recv.data + m_recv.length, asked, 0);
+        const std::ptrdiff_t n = SocketRecv(m_socket, m_recv.data + m_recv.length, asked, 0);
         if (n > 0) {
             m_recv.length += static_cast<size_t>(n);
             // Frames are cut and handed over after every read: the buffer
@@ -363,7 +358,7 @@ void TcpHandler::onWritable() {
     if (m_socket < 0 || m_removing || isHandshakePending()) return;
     for (;;) {
         if (m_sending.length == 0) {
-            BriefLock lock(bufferLock());
+            PlatformAutoLock lock(bufferLock());
             // Swapping in an empty buffer would hand the same buffer back
             // to the sender every time, and the other one, never sent
             // from, would keep whatever size a burst gave it.
@@ -373,7 +368,7 @@ void TcpHandler::onWritable() {
             m_filling.offset = 0;
         }
         while (m_sentBytes < m_sending.length) {
-            const ssize_t n = SocketSend(m_socket, m_sending.data + m_sentBytes, m_sending.length - m_sentBytes, 0);
+            const std::ptrdiff_t n = SocketSend(m_socket, m_sending.data + m_sentBytes, m_sending.length - m_sentBytes, 0);
             if (n > 0) {
                 m_sentBytes += static_cast<size_t>(n);
                 continue;
@@ -394,7 +389,7 @@ void TcpHandler::onWritable() {
         m_sentBytes = 0;
         const size_t target = shrunkCapacity(m_sending.capacity, justSent);
         if (target != m_sending.capacity) {
-            BriefLock lock(bufferLock());
+            PlatformAutoLock lock(bufferLock());
             m_sending.resize(target);
         }
     }
@@ -405,13 +400,13 @@ void TcpHandler::onClose() {
         // An asynchronous connect gets exactly one connect event, even when
         // its connection ends before the handshake does.
         if (isHandshakePending()) failHandshake();
-        SocketShutdown(m_socket, SHUT_RDWR);
+        SocketShutdown(m_socket);
         SocketClose(m_socket);
         m_socket = -1;
         post(new JobDisconect(m_netId, m_core));
     }
     {
-        BriefLock lock(bufferLock());
+        PlatformAutoLock lock(bufferLock());
         m_sending.release();
         m_filling.release();
     }
@@ -421,12 +416,12 @@ void TcpHandler::onClose() {
 }
 
 void TcpHandler::sendBufferCapacities(size_t& filling, size_t& sending) {
-    BriefLock lock(bufferLock());
+    PlatformAutoLock lock(bufferLock());
     filling = m_filling.capacity;
     sending = m_sending.capacity;
 }
 
 void TcpHandler::keyBytes(unsigned char out[4]) {
-    BriefLock lock(bufferLock());
+    PlatformAutoLock lock(bufferLock());
     std::memcpy(out, m_key.keyBytes, 4);
 }

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "basicnetwork/BasicNetworkHandler.h"
-#include "basicnetwork/BriefLock.h"
 #include "basicnetwork/ByteBuffer.h"
 #include "basicnetwork/InnerServerMsgHead.h"
 #include "basicnetwork/Job.h"
@@ -118,8 +117,8 @@ private:
     alignas(64) ByteBuffer m_sending;
     // Guards the send buffers and the key: the core's lock once the handler
     // is in a core (send frames under it anyway), else a lock of its own.
-    BriefMutex& bufferLock();
-    BriefMutex m_sendLock;
+    PlatformMutex& bufferLock();
+    PlatformMutex m_sendLock;
     size_t m_sentBytes = 0;
     int m_sizing;
 
