@@ -88,15 +88,17 @@ TEST(PathFinder, SmallGridsGiveExactPoints) {
         {"goal outside", {"1111"}, {0, 0}, {4, 0}, 0, {}},
         {"marks and safe cells are open", {"12ab", "0000"}, {0, 0}, {3, 0}, 0, {{0, 0}, {3, 0}}},
     };
-    for (auto mode : {PathFinder::ResetMode::TouchedOnly, PathFinder::ResetMode::Full}) {
-        PathFinder finder;  // one finder for every case: nothing may leak between grids
-        finder.setResetMode(mode);
-        for (const auto& c : cases) {
-            LogicGrid grid = gridOf(c.rows);
-            Points got = findPath(finder, grid, c.from.x, c.from.y, c.to.x, c.to.y, c.near);
-            EXPECT_EQ(text(got), text(c.expected)) << c.name;
+    for (auto mode : {PathFinder::ResetMode::TouchedOnly, PathFinder::ResetMode::Full})
+        for (auto expand : {PathFinder::ExpandMode::Unrolled, PathFinder::ExpandMode::Plain}) {
+            PathFinder finder;  // one finder for every case: nothing may leak between grids
+            finder.setResetMode(mode);
+            finder.setExpandMode(expand);
+            for (const auto& c : cases) {
+                LogicGrid grid = gridOf(c.rows);
+                Points got = findPath(finder, grid, c.from.x, c.from.y, c.to.x, c.to.y, c.near);
+                EXPECT_EQ(text(got), text(c.expected)) << c.name;
+            }
         }
-    }
 }
 
 TEST(PathFinder, ExpandedCountsClosedNodesWithTheStart) {
@@ -374,12 +376,19 @@ size_t checkGolden(const std::string& map, const std::string& fixture, float nea
             return around;
         }
         const auto& q = queries[g.index];
-        for (auto mode : {PathFinder::ResetMode::TouchedOnly, PathFinder::ResetMode::Full}) {
-            finder.setResetMode(mode);
-            Points got = findPath(finder, grid, q.start.x, q.start.y, q.goal.x, q.goal.y, near);
-            EXPECT_EQ(text(got), text(g.points)) << map << " query " << g.index;
-            if (text(got) != text(g.points)) return around;
-        }
+        // Every form of the search: the same path, and the plain loop over
+        // the neighbours closes exactly the nodes the written-out one does.
+        uint64_t expanded = 0;
+        for (auto mode : {PathFinder::ResetMode::TouchedOnly, PathFinder::ResetMode::Full})
+            for (auto expand : {PathFinder::ExpandMode::Unrolled, PathFinder::ExpandMode::Plain}) {
+                finder.setResetMode(mode);
+                finder.setExpandMode(expand);
+                Points got = findPath(finder, grid, q.start.x, q.start.y, q.goal.x, q.goal.y, near);
+                EXPECT_EQ(text(got), text(g.points)) << map << " query " << g.index;
+                if (text(got) != text(g.points)) return around;
+                if (expanded == 0) expanded = finder.getExpandedCount();
+                EXPECT_EQ(finder.getExpandedCount(), expanded) << map << " query " << g.index;
+            }
         if (g.points.empty()) continue;
         ++found;
         around += g.points.size() > 2 && wallBetween(grid, q.start, q.goal);

@@ -97,6 +97,12 @@ bool PathFinder::search(const LogicGrid& grid, PathPoint start, PathPoint goal) 
 }
 
 bool PathFinder::run(const LogicGrid& grid, PathPoint start, PathPoint goal) {
+    return _expandMode == ExpandMode::Unrolled ? search<ExpandMode::Unrolled>(grid, start, goal)
+                                               : search<ExpandMode::Plain>(grid, start, goal);
+}
+
+template <PathFinder::ExpandMode expandMode>
+bool PathFinder::search(const LogicGrid& grid, PathPoint start, PathPoint goal) {
     reset(grid);
     _start = start;
     _goal = goal;
@@ -115,25 +121,27 @@ bool PathFinder::run(const LogicGrid& grid, PathPoint start, PathPoint goal) {
     int64_t cg = 0;
     unsigned cdir = 0;
     // One neighbour (cx + dx, cy + dy) of the current cell; true when it is
-    // the goal, which ends the current column.
+    // the goal, which ends the current column. Called with integral
+    // constants, each direction gets its own copy with the offsets folded in;
+    // called with ints, it is the plain form.
     auto visit = [&](auto dxConstant, auto dyConstant) -> bool {
-        constexpr int dx = decltype(dxConstant)::value;
-        constexpr int dy = decltype(dyConstant)::value;
-        if constexpr (dx == 0 && dy == 0) {
+        const int dx = dxConstant;
+        const int dy = dyConstant;
+        if (dx == 0 && dy == 0) {
             return false;  // the current cell, closed
         } else {
             const int32_t ni = current + dy * width + dx;
             const PathNode n = nodes[ni];
             if (cells[ni] == LogicGrid::kBlocked || (n & kClosed)) return false;
-            constexpr unsigned d = 3 * (dx + 1) + (dy + 1) + 1;
+            const unsigned d = static_cast<unsigned>(3 * (dx + 1) + (dy + 1) + 1);
             if (ni == goalIndex) {
                 // Taken as soon as seen: no corner rule, no cost test.
                 nodes[ni] = (n & ~kDirectionMask) | d;
                 _touched.push_back(ni);
                 return true;
             }
-            constexpr bool diagonal = dx != 0 && dy != 0;
-            if constexpr (diagonal) {
+            const bool diagonal = dx != 0 && dy != 0;
+            if (diagonal) {
                 // The two cells beside the step, (x, cy) and (cx, y).
                 if (cells[current + dx] == LogicGrid::kBlocked || cells[current + dy * width] == LogicGrid::kBlocked)
                     return false;
@@ -166,9 +174,19 @@ bool PathFinder::run(const LogicGrid& grid, PathPoint start, PathPoint goal) {
         ++_expanded;
         cg = static_cast<int64_t>(nodes[current] >> kCostShift);
         cdir = static_cast<unsigned>(nodes[current] & kDirectionMask);
-        bool found = cx > 0 && column(Minus{});
-        found |= column(Zero{});
-        found |= cx < lastX && column(Plus{});
+        bool found = false;
+        if constexpr (expandMode == ExpandMode::Unrolled) {
+            found = cx > 0 && column(Minus{});
+            found |= column(Zero{});
+            found |= cx < lastX && column(Plus{});
+        } else {
+            for (int dx = cx > 0 ? -1 : 0; dx <= (cx < lastX ? 1 : 0); ++dx)
+                for (int dy = cy > 0 ? -1 : 0; dy <= (cy < lastY ? 1 : 0); ++dy)
+                    if (visit(dx, dy)) {
+                        found = true;
+                        break;  // the goal ends its column only
+                    }
+        }
         if (found) {
             _found = true;
             return true;

@@ -165,6 +165,10 @@ public:
     // touched, or every node of the grid. Both give the same paths; the full
     // reset stays for comparison.
     enum class ResetMode { TouchedOnly, Full };
+    // How a search steps to a cell's neighbours: written out, one copy of the
+    // step per direction with its offsets known at compile time, or as the
+    // plain loop over the directions that the written-out form must equal.
+    enum class ExpandMode { Unrolled, Plain };
 
     static constexpr int64_t kStraightCost = 10000;
     static constexpr int64_t kDiagonalCost = 14142;
@@ -199,6 +203,8 @@ public:
 
     void setResetMode(ResetMode mode) { _resetMode = mode; }
     ResetMode getResetMode() const { return _resetMode; }
+    void setExpandMode(ExpandMode mode) { _expandMode = mode; }
+    ExpandMode getExpandMode() const { return _expandMode; }
     // Nodes marked closed by the last search, the start included.
     uint64_t getExpandedCount() const { return _expanded; }
 
@@ -216,6 +222,8 @@ private:
     static constexpr int kCostShift = 8;
 
     bool run(const LogicGrid& grid, PathPoint start, PathPoint goal);
+    template <ExpandMode expandMode>
+    bool search(const LogicGrid& grid, PathPoint start, PathPoint goal);
     void reset(const LogicGrid& grid);
     PathPoint pointOf(int32_t index) const { return {index % _width, index / _width}; }
     int32_t parentOf(int32_t index) const;
@@ -230,6 +238,7 @@ private:
     bool _found = false;
     uint64_t _expanded = 0;
     ResetMode _resetMode = ResetMode::TouchedOnly;
+    ExpandMode _expandMode = ExpandMode::Unrolled;
 };
 
 }  // namespace cocos2d
