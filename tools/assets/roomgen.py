@@ -172,22 +172,22 @@ class Map:
 
 def make(name):
     """The map's text and its scenario's text."""
-    spec = MAPS[name]
-    rnd = Random(spec["seed"])
-    m = Map(spec["width"], spec["height"])
-    if spec["clearing"]:
-        cx, cy, r = spec["clearing"]
+    recipe = MAPS[name]
+    rnd = Random(recipe["seed"])
+    m = Map(recipe["width"], recipe["height"])
+    if recipe["clearing"]:
+        cx, cy, r = recipe["clearing"]
         m.take(cx - r, cy - r, cx + r, cy + r, 0)
-    for _ in range(spec["rooms"]):
+    for _ in range(recipe["rooms"]):
         m.room(rnd)
-    for _ in range(spec["walls"]):
+    for _ in range(recipe["walls"]):
         m.wall(rnd)
-    for _ in range(spec["boulders"]):
+    for _ in range(recipe["boulders"]):
         m.boulder(rnd)
     m.close_pockets()
 
     lines = ["version 1"]
-    while len(lines) <= spec["queries"]:
+    while len(lines) <= recipe["queries"]:
         sx, sy = rnd.below(m.width), rnd.below(m.height)
         gx, gy = rnd.below(m.width), rnd.below(m.height)
         if m.cells[sy][sx] == OPEN and m.cells[gy][gx] == OPEN and (sx, sy) != (gx, gy):
