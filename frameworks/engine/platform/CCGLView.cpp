@@ -18,13 +18,6 @@
 #include "platform/CCInputBoxDialog.h"
 #include "renderer/CCGL.h"
 
-#if defined(__SANITIZE_THREAD__)
-// Mesa's software rasteriser hands work to its own threads through futexes,
-// which ThreadSanitizer cannot see; what it reports inside the driver is the
-// driver's and not ours.
-extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:swrast_dri.so\n"; }
-#endif
-
 namespace cocos2d {
 
 namespace {
