@@ -2,6 +2,7 @@
 // socket set and its poll-based wait, connects with a time-out.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -228,6 +229,23 @@ TEST_P(Poller, AWakeCutsTheWaitShortAndTheSetRefusesSocket1025) {
         ::close(p[0]);
         ::close(p[1]);
     }
+}
+
+// epoll refuses a regular file; the core logs the refusal by what the poller
+// answers here, and a poll list watches anything.
+TEST_P(Poller, SaysWhenTheSystemRefusedToWatchADescriptor) {
+    PlatformPoller poller(GetParam());
+    const int file = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    PlatformPollEntry* e = poller.add(file, 0, nullptr, PlatformPoller::kReadable);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(poller.watchesAll(e), !GetParam());
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    EXPECT_TRUE(poller.watchesAll(poller.add(pair[0], 1, nullptr, PlatformPoller::kReadable)));
+    ::close(file);
+    ::close(pair[0]);
+    ::close(pair[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlatformPoller, Poller, ::testing::Values(true, false),

@@ -107,6 +107,10 @@ bool PlatformPoller::setInterest(PlatformPollEntry* e, unsigned bits, bool on) {
 
 unsigned PlatformPoller::interest(const PlatformPollEntry* e) const { return e->interest.load(std::memory_order_relaxed); }
 
+bool PlatformPoller::watchesAll(const PlatformPollEntry* e) const {
+    return m_epoll < 0 || e->watched.load(std::memory_order_relaxed) == e->interest.load(std::memory_order_relaxed);
+}
+
 void PlatformPoller::remove(PlatformPollEntry* e) {
     {
         std::lock_guard<std::mutex> lock(m_lock);

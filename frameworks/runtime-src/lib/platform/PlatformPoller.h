@@ -43,6 +43,9 @@ public:
     // reporting what it watched before.
     bool setInterest(PlatformPollEntry* entry, unsigned bits, bool on);
     unsigned interest(const PlatformPollEntry* entry) const;
+    // False when the system refused to watch part of the entry's interest
+    // (its limit of watched descriptors reached, say).
+    bool watchesAll(const PlatformPollEntry* entry) const;
     void remove(PlatformPollEntry* entry);
 
     // Cuts the current or the next wait short; without the descriptor (it

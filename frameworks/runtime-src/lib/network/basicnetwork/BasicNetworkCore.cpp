@@ -80,6 +80,10 @@ void BasicNetworkCore::sendingPaused() {
 void BasicNetworkCore::setInterest(BasicNetworkHandler* handler, unsigned events, bool on) {
     // Under the core lock.
     if (!handler->m_pollEntry || m_poller.setInterest(handler->m_pollEntry, events, on)) return;
+    logWatchFailure(handler);
+}
+
+void BasicNetworkCore::logWatchFailure(const BasicNetworkHandler* handler) {
     const int error = SocketLastError();
     networkErrorLog().log("BasicNetworkCore::watch epoll_ctl failed for socket %d: %s", handler->socket(),
                           socketErrorText(error));
@@ -94,7 +98,10 @@ NetID BasicNetworkCore::addHandler(BasicNetworkHandler* handler) {
         if (s >= 0 && m_poller.size() >= kMaxSockets) return INVALID_NETID;
         id = m_table.add(handler);
         handler->attach(this, id, m_table.entry(id)->generation);
-        if (s >= 0) handler->m_pollEntry = m_poller.add(s, id, handler, kRead);
+        if (s >= 0) {
+            handler->m_pollEntry = m_poller.add(s, id, handler, kRead);
+            if (handler->m_pollEntry && !m_poller.watchesAll(handler->m_pollEntry)) logWatchFailure(handler);
+        }
         TcpHandler* tcp = asConnection(handler);
         if (tcp && tcp->isHandshakePending()) {
             m_handshaking.push_back(Ref{id, handler->generation()});

@@ -161,6 +161,7 @@ private:
     bool holdsBurst() const { return m_sendCountSeen - m_holdStartCount > 1; }
     void dropSocket(BasicNetworkHandler* handler);
     void setInterest(BasicNetworkHandler* handler, unsigned events, bool on);
+    void logWatchFailure(const BasicNetworkHandler* handler);
     bool queueJob(Job* job);
 
     // Read by the sending thread for every frame and never written after
