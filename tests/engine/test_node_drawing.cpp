@@ -135,6 +135,7 @@ TEST(NodeWalks, ChildrenThatChangeTheListDuringVisitLeaveTheWalkSound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();  // what earlier tests left
         const int32_t total = cocos2d::Ref::getReferenceTotal();
         Names trace;
         Node* root = new Node();
@@ -167,6 +168,7 @@ TEST(NodeWalks, ChildrenThatChangeTheListDuringVisitLeaveTheWalkSound) {
 // The node being walked may go too: its children stay alive until the walk
 // has stepped past them.
 TEST(NodeWalks, ANodeFreedByItsChildsCallbackFinishesItsWalkSafely) {
+    cocos2d::PoolManager::getInstance()->getCurrentPool()->clear();  // what earlier tests left
     const int32_t total = cocos2d::Ref::getReferenceTotal();
     Names trace;
     Node* parent = new Node();
