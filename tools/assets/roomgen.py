@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Makes the repository's grid maps from fixed seeds: open ground with walled
+"""Makes the repository's grid maps from fixed random starts: open ground with walled
 rooms (each entered by its doors), loose walls and boulders, every open cell
 reachable from every other, so that a walk between two of them goes around
 what stands between. Each map comes with a scenario file of queries between
@@ -12,7 +12,7 @@ which tools/assets/mapgen.py, tools/pathref.py, bench_path and the tests read.
                                      differs from its line there (and from
                                      DIR's copy, when DIR is given)
 
-The maps (their seeds and sizes) are the table MAPS below. The generator uses
+The maps (their random starts and sizes) are the table MAPS below. The generator uses
 its own random numbers (a 64-bit linear congruential generator), so the same
 bytes come out on every run and every Python version. A scenario line's
 bucket and optimal length are 0: the game's finder pays for turns, so no
@@ -27,18 +27,18 @@ import hashlib
 import os
 import sys
 
-# name: seed, size, how many rooms, loose walls and boulders are tried,
-# the scenario's query count, and an optional clearing (x, y, radius) kept
+# name: the random stream's start, size, how many rooms, loose walls and
+# boulders are tried, the scenario's query count, and an optional clearing (x, y, radius) kept
 # open, counted from the top-left cell as the Moving AI format counts.
 MAPS = {
     # The demo's map: the clearing is where its character starts (30 % across,
     # 30 % down), with walls in sight of it.
-    "demo128": dict(seed=2027, width=128, height=128, rooms=60, walls=40, boulders=40,
+    "demo128": dict(start=2027, width=128, height=128, rooms=60, walls=40, boulders=40,
                     queries=64, clearing=(38, 38, 3)),
     # The path finder's golden checks.
-    "rooms512": dict(seed=512, width=512, height=512, rooms=1500, walls=1500, boulders=2000,
+    "rooms512": dict(start=512, width=512, height=512, rooms=1500, walls=1500, boulders=2000,
                      queries=240, clearing=None),
-    "rooms1024": dict(seed=1024, width=1024, height=1024, rooms=6000, walls=6000, boulders=8000,
+    "rooms1024": dict(start=1024, width=1024, height=1024, rooms=6000, walls=6000, boulders=8000,
                       queries=120, clearing=None),
 }
 
@@ -48,8 +48,8 @@ WALL, OPEN = "@", "."
 class Random:
     """Knuth's MMIX linear congruential generator; the high bits are used."""
 
-    def __init__(self, seed):
-        self.state = seed & 0xFFFFFFFFFFFFFFFF
+    def __init__(self, start):
+        self.state = start & 0xFFFFFFFFFFFFFFFF
 
     def next(self):
         self.state = (self.state * 6364136223846793005 + 1442695040888963407) & 0xFFFFFFFFFFFFFFFF
@@ -173,7 +173,7 @@ class Map:
 def make(name):
     """The map's text and its scenario's text."""
     recipe = MAPS[name]
-    rnd = Random(recipe["seed"])
+    rnd = Random(recipe["start"])
     m = Map(recipe["width"], recipe["height"])
     if recipe["clearing"]:
         cx, cy, r = recipe["clearing"]
